@@ -1,0 +1,205 @@
+#include "console/console.h"
+
+#include <array>
+#include <cerrno>
+#include <unistd.h>
+
+namespace kalmirox::console {
+namespace {
+
+// Bytes collected for standard output before they are handed over in one write.
+constexpr std::size_t streamBufferSize = 64 * 1024;
+
+// The bytes that the stream writes as they are and that move the column by one:
+// every byte but NUL, TAB, LF, VT, FF and CR.
+constexpr std::array<bool, 256> plainStreamBytes = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (unsigned char control : {0, 9, 10, 11, 12, 13}) plain[control] = false;
+  return plain;
+}();
+
+// The smallest tab stop 8k + 1 beyond `column`.
+constexpr int nextTabStop(int column) { return ((column - 1) / 8 + 1) * 8 + 1; }
+
+class DescriptorSink final : public ByteSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return;  // a full disk or a closed pipe: the bytes are lost
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSink> makeDescriptorSink(int fd) {
+  return std::make_unique<DescriptorSink>(fd);
+}
+
+Console::Console() { buffer_.reserve(streamBufferSize); }
+
+Console::~Console() { flushOutput(); }
+
+void Console::setUp(const ConsoleSetup& setup) {
+  route_ = setup.route;
+  inputIsConsole_ = setup.inputIsConsole;
+  sink_ = setup.stream;
+  screen_ = setup.screen;
+  printer_ = setup.printer;
+}
+
+void Console::flushOutput() {
+  if (!buffer_.empty()) {
+    if (sink_ != nullptr) sink_->write(buffer_);
+    buffer_.clear();
+  }
+  if (screen_ != nullptr) screen_->flush();
+}
+
+void Console::streamByte(std::uint8_t byte) {
+  switch (byte) {
+    case 0:
+      return;
+    case 9:
+      buffer_ += '\t';
+      streamColumn_ = nextTabStop(streamColumn_);
+      break;
+    case 10:
+    case 13:
+      buffer_ += "\r\n";
+      streamColumn_ = 1;
+      break;
+    case 11:
+    case 12:
+      buffer_ += static_cast<char>(byte);
+      streamColumn_ = 1;
+      break;
+    default:
+      buffer_ += static_cast<char>(byte);
+      ++streamColumn_;
+      break;
+  }
+  if (buffer_.size() >= streamBufferSize) flushOutput();
+}
+
+void Console::screenByte(std::uint8_t byte) {
+  if (screen_ != nullptr) screen_->putByte(byte, glyphMode_);
+}
+
+void Console::writeByte(std::uint8_t byte) {
+  if (!typedLine_) {
+    if (route_ == ConsoleRoute::stream) {
+      streamByte(byte);
+      return;
+    }
+    screenByte(byte);
+    if (printerEcho_ && printer_ != nullptr) {
+      printer_->write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    }
+    return;
+  }
+  // A typed line shows on the screen, when there is one to see it on.
+  if (route_ == ConsoleRoute::screen || inputIsConsole_) screenByte(byte);
+}
+
+void Console::writeBytes(std::string_view bytes) {
+  if (typedLine_ || route_ != ConsoleRoute::stream) {
+    for (char byte : bytes) writeByte(static_cast<std::uint8_t>(byte));
+    return;
+  }
+  // The stream's fast path: runs of plain bytes go into the buffer whole.
+  while (!bytes.empty()) {
+    std::size_t run = 0;
+    while (run < bytes.size() && plainStreamBytes[static_cast<unsigned char>(bytes[run])]) ++run;
+    buffer_.append(bytes.data(), run);
+    streamColumn_ += static_cast<int>(run);
+    if (run < bytes.size()) {
+      streamByte(static_cast<std::uint8_t>(bytes[run]));
+      ++run;
+    } else if (buffer_.size() >= streamBufferSize) {
+      flushOutput();
+    }
+    bytes.remove_prefix(run);
+  }
+}
+
+int Console::outputColumn() const {
+  if (route_ == ConsoleRoute::screen && screen_ != nullptr) return screen_->column();
+  return streamColumn_;
+}
+
+void Console::writeTypedLineEnd() {
+  bool typed = typedLine_;
+  typedLine_ = false;
+  writeLineEnd();
+  if (route_ == ConsoleRoute::stream && inputIsConsole_) screenByte(13);
+  typedLine_ = typed;
+}
+
+// An item that does not fit into the rest of the line begins on a new one; at
+// column 1 it stays, however long it is.
+void Console::fitItem(int length) {
+  int used = outputColumn() - 1;
+  if (used > 0 && length > lineWidth - used) writeLineEnd();
+}
+
+void Console::endItem(bool lineEnd) {
+  if (!lineEnd) return;
+  writeLineEnd();
+  template_.end();
+}
+
+void Console::writeTextItem(std::string_view bytes, bool lineEnd) {
+  if (template_.active()) {
+    template_.fillText(bytes, templateOutput_);
+  } else {
+    fitItem(static_cast<int>(bytes.size()));
+    writeBytes(bytes);
+  }
+  endItem(lineEnd);
+}
+
+void Console::writeNumberItem(const text::NumberText& number, bool lineEnd) {
+  fitItem(number.size + 1);
+  writeBytes(number.view());
+  writeByte(' ');
+  endItem(lineEnd);
+}
+
+void Console::writeIntegerItem(std::int32_t value, bool lineEnd) {
+  if (template_.active()) {
+    template_.fillNumber(text::decimalDigits(value), templateOutput_);
+    endItem(lineEnd);
+    return;
+  }
+  writeNumberItem(text::formatInteger(value), lineEnd);
+}
+
+void Console::writeDoubleItem(double value, bool lineEnd) {
+  if (template_.active()) {
+    template_.fillNumber(text::decimalDigits(value), templateOutput_);
+    endItem(lineEnd);
+    return;
+  }
+  writeNumberItem(text::formatDouble(value), lineEnd);
+}
+
+void writeItem(text::TextArg item, bool lineEnd) {
+  theConsole().writeTextItem(item.view(), lineEnd);
+}
+
+void writeItem(std::int16_t value, bool lineEnd) { theConsole().writeIntegerItem(value, lineEnd); }
+
+void writeItem(std::int32_t value, bool lineEnd) { theConsole().writeIntegerItem(value, lineEnd); }
+
+void writeItem(double value, bool lineEnd) { theConsole().writeDoubleItem(value, lineEnd); }
+
+}  // namespace kalmirox::console

@@ -1,0 +1,134 @@
+// The console output: report items and line ends, written to the screen when
+// standard output is the terminal, or as a plain byte stream when it is redirected.
+//
+// The route is decided once at the start of the run (ConsoleSetup) and never asked
+// again. Items obey the fit rule at W = 80 columns; a number item is its number
+// text and one blank. On the stream route every byte goes to standard output in
+// the order written (through a buffer that flushOutput empties), with NUL dropped,
+// TAB to the next 8k+1 column, and CR and LF both written as CR LF.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/byte_sink.h"
+#include "console/picture_template.h"
+#include "text/text.h"
+
+namespace kalmirox::console {
+
+enum class ConsoleRoute : std::uint8_t { screen, stream };
+
+// Line width W: the text screen's 80 columns; the fit rule uses it on both routes.
+constexpr int lineWidth = 80;
+
+// The screen route's target: a text screen of W columns (drawn on the terminal).
+class ScreenSurface {
+ public:
+  virtual ~ScreenSurface() = default;
+  // One byte of the screen's byte table. With `asGlyph`, a byte below 32 other
+  // than 13 is shown as its character cell instead of acting as a control.
+  virtual void putByte(std::uint8_t byte, bool asGlyph) = 0;
+  // The cursor's column, 1 to W + 1 (W + 1: the row's last cell was written).
+  virtual int column() const = 0;
+  // Makes everything put so far visible.
+  virtual void flush() = 0;
+};
+
+// The console's surroundings, fixed at the start of the run.
+struct ConsoleSetup {
+  ConsoleRoute route = ConsoleRoute::stream;
+  bool inputIsConsole = false;  // standard input is the terminal
+  ByteSink* stream = nullptr;   // standard output (the stream route); may be null: bytes dropped
+  ScreenSurface* screen = nullptr;  // the terminal's screen, when there is one
+  ByteSink* printer = nullptr;      // the printer echo's device; null: echoed bytes are dropped
+};
+
+// The console's part of the run's state.
+class Console {
+ public:
+  Console();
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void setUp(const ConsoleSetup& setup);
+  ConsoleRoute route() const { return route_; }
+
+  void writeByte(std::uint8_t byte);
+  void writeBytes(std::string_view bytes);
+  void writeLineEnd() { writeByte(13); }
+  int outputColumn() const;
+
+  void beginTypedLine() { typedLine_ = true; }
+  void endTypedLine() { typedLine_ = false; }
+  void setGlyphMode(bool on) { glyphMode_ = on; }
+  void writeTypedLineEnd();
+  void togglePrinterEcho() { printerEcho_ = !printerEcho_; }
+
+  // Writes an item's bytes under the fit rule, or hands the item to the active template.
+  void writeTextItem(std::string_view bytes, bool lineEnd);
+  void writeNumberItem(const text::NumberText& number, bool lineEnd);
+  void writeIntegerItem(std::int32_t value, bool lineEnd);
+  void writeDoubleItem(double value, bool lineEnd);
+  void beginTemplate(text::TextArg templateText) { template_.begin(std::move(templateText)); }
+
+  // Empties the stream buffer into standard output and makes the screen current.
+  void flushOutput();
+
+ private:
+  void streamByte(std::uint8_t byte);
+  void screenByte(std::uint8_t byte);
+  void fitItem(int length);
+  void endItem(bool lineEnd);
+
+  ConsoleRoute route_ = ConsoleRoute::stream;
+  bool inputIsConsole_ = false;
+  bool typedLine_ = false;
+  bool glyphMode_ = false;
+  bool printerEcho_ = false;
+  int streamColumn_ = 1;  // 1-based; may pass W + 1, the stream never wraps
+  ByteSink* sink_ = nullptr;
+  ScreenSurface* screen_ = nullptr;
+  ByteSink* printer_ = nullptr;
+  std::string buffer_;  // stream bytes not yet handed to the sink
+  PictureTemplate template_;
+  // The template writes its bytes through the console's byte writer.
+  struct TemplateOutput final : ByteSink {
+    explicit TemplateOutput(Console& c) : console(c) {}
+    void write(std::string_view bytes) override { console.writeBytes(bytes); }
+    Console& console;
+  } templateOutput_{*this};
+};
+
+namespace detail {
+extern Console* activeConsole;  // the run's, installed by RunState
+}
+inline Console& theConsole() { return *detail::activeConsole; }
+
+// ---- the console's interface, on the run's console --------------------------
+
+// A report item: a text, a 16-bit or 32-bit integer, or a double; with the line
+// end after it when `lineEnd` is set.
+void writeItem(text::TextArg item, bool lineEnd);
+void writeItem(std::int16_t value, bool lineEnd);
+void writeItem(std::int32_t value, bool lineEnd);
+void writeItem(double value, bool lineEnd);
+inline void writeLineEnd() { theConsole().writeLineEnd(); }
+inline void writeByte(std::uint8_t byte) { theConsole().writeByte(byte); }
+inline int outputColumn() { return theConsole().outputColumn(); }
+inline void beginTypedLine() { theConsole().beginTypedLine(); }
+inline void endTypedLine() { theConsole().endTypedLine(); }
+inline void setGlyphMode(bool on) { theConsole().setGlyphMode(on); }
+inline void writeTypedLineEnd() { theConsole().writeTypedLineEnd(); }
+// Makes the template active for the items that follow, up to the next line end.
+inline void beginTemplate(text::TextArg templateText) {
+  theConsole().beginTemplate(std::move(templateText));
+}
+
+// A ByteSink on a file descriptor (standard output); write errors are ignored.
+std::unique_ptr<ByteSink> makeDescriptorSink(int fd);
+
+}  // namespace kalmirox::console

@@ -1,0 +1,41 @@
+#include "run/run_state.h"
+
+#include <cstdlib>
+
+namespace kalmirox {
+
+// The accessors' targets: the parts of the RunState that exists now.
+namespace run::detail {
+Control* activeControl = nullptr;
+}
+namespace text::detail {
+TextStore* activeStore = nullptr;
+}
+namespace files::detail {
+OpenFileTable* activeFiles = nullptr;
+}
+namespace console::detail {
+Console* activeConsole = nullptr;
+}
+
+namespace run {
+
+RunState::RunState() : installation_(this) {}
+
+RunState::Installation::Installation(RunState* state) {
+  if (text::detail::activeStore != nullptr) std::abort();  // one run at a time
+  text::detail::activeStore = &state->texts;
+  detail::activeControl = &state->control;
+  files::detail::activeFiles = &state->files;
+  console::detail::activeConsole = &state->console;
+}
+
+RunState::Installation::~Installation() {
+  text::detail::activeStore = nullptr;
+  detail::activeControl = nullptr;
+  files::detail::activeFiles = nullptr;
+  console::detail::activeConsole = nullptr;
+}
+
+}  // namespace run
+}  // namespace kalmirox

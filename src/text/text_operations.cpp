@@ -1,0 +1,102 @@
+// The text operations. Each makes its result while its operands still exist, then
+// releases the intermediates it took over.
+#include <algorithm>
+
+#include "text/text.h"
+
+namespace kalmirox::text {
+namespace {
+
+[[noreturn]] void illegalCall() { run::raiseFailure(run::FailureCode::illegalFunctionCall); }
+
+// The result of an operation on t: made from a part of t while t still exists.
+TextValue partOf(TextArg& t, std::size_t offset, std::size_t count) {
+  TextValue result(t.view().substr(offset, count));
+  t.release();
+  return result;
+}
+
+}  // namespace
+
+void assignText(TextValue& variable, TextArg value) {
+  // A copy of a held text is made before the old value goes, even for a variable
+  // assigned to itself.
+  variable = value.ownsIntermediate() ? value.takeIntermediate() : TextValue(value.view());
+}
+
+TextValue concatText(TextArg a, TextArg b) {
+  if (a.view().size() + b.view().size() > static_cast<std::size_t>(maxTextLength)) illegalCall();
+  TextValue result(a.view().size() + b.view().size(), 0);
+  auto out = result.writableBytes();
+  std::copy(a.view().begin(), a.view().end(), out.begin());
+  std::copy(b.view().begin(), b.view().end(),
+            out.begin() + static_cast<std::ptrdiff_t>(a.view().size()));
+  a.release();
+  b.release();
+  return result;
+}
+
+bool textEquals(TextArg a, TextArg b) { return a.view() == b.view(); }
+
+std::int16_t findText(TextArg t, TextArg p) {
+  if (t.view().empty()) return 0;
+  std::size_t found = t.view().find(p.view());
+  return found == std::string_view::npos ? 0 : static_cast<std::int16_t>(found + 1);
+}
+
+TextValue leftmostBytes(TextArg t, std::int16_t count) {
+  if (count < 0) illegalCall();
+  return partOf(t, 0, static_cast<std::size_t>(count));
+}
+
+TextValue rightmostBytes(TextArg t, std::int16_t count) {
+  if (count < 0) illegalCall();
+  std::size_t length = t.view().size();
+  std::size_t keep = std::min(length, static_cast<std::size_t>(count));
+  return partOf(t, length - keep, keep);
+}
+
+TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count) {
+  if (count < 0 || position < 1) illegalCall();
+  auto offset = static_cast<std::size_t>(position - 1);
+  if (offset >= t.view().size()) {
+    t.release();
+    return TextValue();
+  }
+  return partOf(t, offset, static_cast<std::size_t>(count));
+}
+
+TextValue oneByteText(int code) {
+  if (code < 0 || code > 255) illegalCall();
+  return TextValue(1, static_cast<std::uint8_t>(code));
+}
+
+int firstByteCode(TextArg t) {
+  if (t.view().empty()) illegalCall();
+  return static_cast<unsigned char>(t.view().front());
+}
+
+TextValue repeatByte(std::int16_t count, TextArg pattern) {
+  if (pattern.view().empty()) illegalCall();
+  if (count == 0) return TextValue();
+  if (count < 0) illegalCall();
+  TextValue result(static_cast<std::size_t>(count),
+                   static_cast<std::uint8_t>(pattern.view().front()));
+  pattern.release();
+  return result;
+}
+
+TextValue upperCase(TextArg t) {
+  TextValue result(t.view());
+  for (std::uint8_t& byte : result.writableBytes()) {
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<std::uint8_t>(byte - ('a' - 'A'));
+  }
+  t.release();
+  return result;
+}
+
+TextValue textFromMemory(std::span<const std::uint8_t> area) {
+  return TextValue(std::string_view(reinterpret_cast<const char*>(area.data()), area.size()));
+}
+
+}  // namespace kalmirox::text
