@@ -128,6 +128,11 @@ inline void beginTemplate(text::TextArg templateText) {
   theConsole().beginTemplate(std::move(templateText));
 }
 
+// Reads one line, typed at the keyboard or taken from redirected standard input,
+// into `target`, after writing `prompt` when it is not empty; ends with the line end.
+// Redirected input that ends before the line: failure 62.
+void readLine(text::TextArg prompt, text::TextValue& target);
+
 // A ByteSink on a file descriptor (standard output); write errors are ignored.
 std::unique_ptr<ByteSink> makeDescriptorSink(int fd);
 

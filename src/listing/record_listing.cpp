@@ -1,0 +1,113 @@
+// The record listing: every record not marked as deleted, one output line per
+// printed field value, in field order, with nothing between records.
+#include <string_view>
+
+#include "console/console.h"
+#include "files/files.h"
+#include "listing/steps.h"
+#include "listing/table_listing.h"
+#include "run/run.h"
+
+namespace kalmirox::listing {
+
+using console::writeItem;
+using run::checkBreak;
+using text::TextValue;
+
+namespace {
+
+// A record whose flag byte is this is deleted and prints nothing.
+constexpr char deletedFlag = '*';
+// Field types, compared as one-byte texts: lower-case letters match none.
+constexpr std::string_view characterType = "C";
+constexpr std::string_view dateType = "D";
+constexpr std::string_view numericType = "N";
+constexpr std::string_view logicalType = "L";
+constexpr std::string_view memoType = "M";
+
+}  // namespace
+
+void TableListing::listRecords() {
+  checkBreak(step::setFirstRecordPosition);
+  files::setPosition(files::tableFileNumber, run::addInt16(header_.headerLength, 1));
+
+  checkBreak(step::takeRecordCount);
+  std::int16_t recordCount = run::toInt16(header_.recordCount);
+
+  // The counter stops when it reaches the count, so that a table of exactly 32767
+  // records ends after its last one instead of overflowing the 16-bit counter.
+  for (std::int16_t counter = 1; counter <= recordCount;) {
+    listRecord();
+    if (counter == recordCount) break;
+    checkBreak(step::nextRecord);
+    counter = run::addInt16(counter, 1);
+  }
+}
+
+void TableListing::listRecord() {
+  checkBreak(step::makeRecordText);
+  // The new text is made while the previous record's text still exists.
+  text::assignText(recordText_, text::repeatByte(header_.recordLength, " "));
+  checkBreak(step::readRecord);
+  files::readSequential(files::tableFileNumber, recordText_);
+
+  checkBreak(step::startFields);
+  std::int16_t fieldPosition = 2;
+  checkBreak(step::testDeleted);
+  // The record text does not change while its fields print, so the flag is tested once.
+  if (!recordText_.empty() && recordText_.view().front() == deletedFlag) return;
+
+  for (int number = 1; number <= fieldCount_; ++number) {
+    FieldDescriptor field = decodeFieldDescriptor(fields_.entry(number));
+    checkBreak(step::cutFieldText);
+    text::assignText(fieldText_, text::middleBytes(recordText_, fieldPosition, field.width));
+    checkBreak(step::printField);
+    printFieldValue(fieldText_, field);
+    checkBreak(step::advanceFieldPosition);
+    fieldPosition = run::addInt16(fieldPosition, field.width);
+  }
+}
+
+void TableListing::printFieldValue(const TextValue& fieldText, const FieldDescriptor& field) {
+  const char typeByte = static_cast<char>(field.type);
+  const std::string_view type(&typeByte, 1);
+  if (text::textEquals(type, dateType)) {
+    checkBreak(step::printDate);
+    // Month / day / year, from the stored year (4), month (2) and day (2).
+    writeItem(text::concatText(
+                  text::concatText(
+                      text::concatText(text::concatText(text::middleBytes(fieldText, 5, 2), "/"),
+                                       text::middleBytes(fieldText, 7, 2)),
+                      "/"),
+                  text::middleBytes(fieldText, 3, 2)),
+              true);
+  } else if (text::textEquals(type, characterType)) {
+    checkBreak(step::printCharacter);
+    writeItem(fieldText, true);
+  } else if (text::textEquals(type, numericType)) {
+    printNumericField(fieldText, field);
+  } else if (text::textEquals(type, logicalType)) {
+    checkBreak(step::printLogical);
+    bool isTrue = text::textEquals(fieldText, "T") || text::textEquals(fieldText, "Y");
+    writeItem(static_cast<std::int16_t>(isTrue ? -1 : 0), true);
+  } else if (text::textEquals(type, memoType)) {
+    checkBreak(step::printMemo);
+    printMemoField(fieldText);
+  }
+}
+
+// The value is the field text's number, divided by the power of ten its decimal
+// count names when that count, as a one-byte text, is not a blank.
+void TableListing::printNumericField(const TextValue& fieldText, const FieldDescriptor& field) {
+  checkBreak(step::readNumericValue);
+  double value = text::readNumber(fieldText);
+  const char decimals = static_cast<char>(field.decimalCount);
+  if (decimals != ' ') {
+    checkBreak(step::readDecimalCount);
+    value /= text::powerOfTen(text::readNumber(std::string_view(&decimals, 1)));
+  }
+  checkBreak(step::printNumeric);
+  writeItem(value, true);
+}
+
+}  // namespace kalmirox::listing

@@ -1,0 +1,86 @@
+// The program flow: from the name of a table to the open files, the tested header
+// and the field table; then the structure report and the records.
+#include <string_view>
+
+#include "console/console.h"
+#include "files/files.h"
+#include "listing/listing.h"
+#include "listing/names.h"
+#include "listing/steps.h"
+#include "listing/table_listing.h"
+#include "run/run.h"
+
+namespace kalmirox::listing {
+
+using console::writeItem;
+using run::checkBreak;
+using text::TextValue;
+
+namespace {
+constexpr std::string_view namePrompt = "Please enter the name of a database file  ";
+constexpr std::string_view notDbaseMessage = "This is not a dBASE III file";
+}  // namespace
+
+void runListing() {
+  TableListing listing;
+  listing.run();
+}
+
+void TableListing::run() {
+  if (!obtainName()) return;
+  if (!openAndTest()) return;
+  prepareFields();
+  printStructureReport();
+  listRecords();
+  checkBreak(step::closeFiles);
+  files::closeAllFiles();
+}
+
+bool TableListing::obtainName() {
+  checkBreak(step::takeCommandTail);
+  text::assignText(name_, commandTail());
+  if (!name_.empty()) return true;
+  checkBreak(step::writePrompt);
+  writeItem(namePrompt, false);
+  checkBreak(step::readTypedName);
+  console::readLine("", name_);
+  checkBreak(step::testEmptyName);
+  return !name_.empty();
+}
+
+bool TableListing::openAndTest() {
+  checkBreak(step::makeTableFileName);
+  text::assignText(tableFileName_, tableFileName(name_));
+  checkBreak(step::openTableFile);
+  files::openFile(tableFileName_, files::tableFileNumber);
+  checkBreak(step::readHeader);
+  files::readSequential(files::tableFileNumber, headerBytes_);
+  header_ = decodeTableHeader(headerBytes_);
+
+  checkBreak(step::testVersion);
+  TextValue version = text::textFromMemory(std::span(headerBytes_).first(1));
+  if (text::textEquals(version, text::oneByteText(versionWithMemo))) {
+    checkBreak(step::makeMemoFileName);
+    text::assignText(memoFileName_, memoFileName(tableFileName_));
+    checkBreak(step::openMemoFile);
+    files::openFile(memoFileName_, files::memoFileNumber);
+  } else if (!text::textEquals(version, text::oneByteText(versionPlain))) {
+    checkBreak(step::reportNotDbase);
+    writeItem(notDbaseMessage, true);
+    return false;
+  }
+  return true;
+}
+
+void TableListing::prepareFields() {
+  checkBreak(step::takeDate);
+  year_ = header_.year;
+  month_ = header_.month;
+  day_ = header_.day;
+  checkBreak(step::countFields);
+  fieldCount_ = fieldCountFor(header_.headerLength);
+  checkBreak(step::createFieldTable);
+  fields_.create(fieldCount_);
+}
+
+}  // namespace kalmirox::listing

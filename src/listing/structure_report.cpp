@@ -1,0 +1,92 @@
+// The structure report: the table file name, the record count, the date of the
+// last update, a heading, and one line per field, each field descriptor read from
+// the table file just before its line is printed.
+#include <string_view>
+
+#include "console/console.h"
+#include "files/files.h"
+#include "listing/steps.h"
+#include "listing/table_listing.h"
+#include "run/run.h"
+
+namespace kalmirox::listing {
+
+using console::beginTemplate;
+using console::writeItem;
+using run::checkBreak;
+using text::TextValue;
+
+namespace {
+
+constexpr std::string_view titleLabel = "Structure for database: ";
+constexpr std::string_view recordCountTemplate = "\\           \\  ##########";
+constexpr std::string_view recordCountLabel = "Number of data records  :";
+constexpr std::string_view dateTemplate = "\\           \\    ##/##/##";
+constexpr std::string_view dateLabel = "Date of last update     :";
+constexpr std::string_view heading = "Field  Field Name     Type   Width  Dec";
+constexpr std::string_view fieldLineTemplate = "#####  \\     \\   \\       \\     ###  ###";
+
+// Type names of the five known type bytes. Any other byte keeps the name of the
+// field line before it.
+struct TypeName {
+  std::string_view typeByte;
+  std::string_view name;
+};
+constexpr TypeName typeNames[] = {
+    {"C", "Character"}, {"D", "Date"}, {"N", "Numeric"}, {"L", "Logical"}, {"M", "Memo"},
+};
+
+}  // namespace
+
+void TableListing::printStructureReport() {
+  checkBreak(step::writeTitle);
+  writeItem(titleLabel, false);
+  writeItem(tableFileName_, true);
+
+  checkBreak(step::writeRecordCountLine);
+  beginTemplate(recordCountTemplate);
+  writeItem(recordCountLabel, false);
+  writeItem(header_.recordCount, true);
+
+  checkBreak(step::writeDateLine);
+  beginTemplate(dateTemplate);
+  writeItem(dateLabel, false);
+  writeItem(month_, false);
+  writeItem(day_, false);
+  writeItem(year_, true);
+
+  checkBreak(step::writeHeading);
+  writeItem(heading, true);
+
+  TextValue typeName;  // lives for the report only
+  for (int number = 1; number <= fieldCount_; ++number) {
+    checkBreak(step::nextFieldLine);
+    printFieldLine(number, typeName);
+  }
+}
+
+void TableListing::printFieldLine(int number, TextValue& typeName) {
+  checkBreak(step::readDescriptor);
+  DescriptorBytes& entry = fields_.entry(number);
+  files::readAtPosition(files::tableFileNumber, fieldDescriptorSize * number + 1, entry);
+  FieldDescriptor field = decodeFieldDescriptor(entry);
+
+  checkBreak(step::testTypeByte);
+  TextValue typeByte = text::textFromMemory(std::span(entry).subspan(11, 1));
+  for (const TypeName& known : typeNames) {
+    if (text::textEquals(typeByte, known.typeByte)) {
+      text::assignText(typeName, known.name);
+      break;
+    }
+  }
+
+  checkBreak(step::writeFieldLine);
+  beginTemplate(fieldLineTemplate);
+  writeItem(static_cast<std::int16_t>(number), false);
+  writeItem(text::textFromMemory(field.name), false);
+  writeItem(typeName, false);
+  writeItem(static_cast<std::int16_t>(field.width), false);
+  writeItem(static_cast<std::int16_t>(field.decimalCount), true);
+}
+
+}  // namespace kalmirox::listing

@@ -1,0 +1,54 @@
+// The listing's run: its state (names, header, field table, memo buffer, the text
+// variables) lives here for the whole run, and each step of the listing is one of
+// its member functions, in the order the run takes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "listing/table_layout.h"
+#include "text/text.h"
+
+namespace kalmirox::listing {
+
+class TableListing {
+ public:
+  // The whole run; returns at a normal end.
+  void run();
+
+ private:
+  // Program flow.
+  bool obtainName();     // false: an empty typed name
+  bool openAndTest();    // false: no dBASE III table
+  void prepareFields();  // the date numbers, the field count, the field table
+
+  // Structure report.
+  void printStructureReport();
+  void printFieldLine(int number, text::TextValue& typeName);
+
+  // Record listing.
+  void listRecords();
+  void listRecord();
+  void printFieldValue(const text::TextValue& fieldText, const FieldDescriptor& field);
+  void printNumericField(const text::TextValue& fieldText, const FieldDescriptor& field);
+
+  // Memo text.
+  void printMemoField(const text::TextValue& fieldText);
+  text::TextValue readMemoBlock(std::int32_t blockNumber);
+
+  text::TextValue name_;
+  text::TextValue tableFileName_;
+  text::TextValue memoFileName_;
+  HeaderBytes headerBytes_{};  // all zero until the header is read
+  TableHeader header_;
+  std::int16_t year_ = 0;
+  std::int16_t month_ = 0;
+  std::int16_t day_ = 0;
+  std::int16_t fieldCount_ = 0;
+  FieldTable fields_;
+  std::array<std::uint8_t, memoBlockSize> memoBuffer_{};
+  text::TextValue recordText_;
+  text::TextValue fieldText_;
+};
+
+}  // namespace kalmirox::listing

@@ -1,0 +1,120 @@
+// The store's accounting: every text that exists takes length + 2 rounded up to
+// even, intermediates until they are consumed, and a new text is refused with
+// failure 14 exactly when it does not fit beside everything that exists.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "run/run_state.h"
+#include "text/text.h"
+
+namespace kalmirox::text {
+namespace {
+
+using run::FailureCode;
+using run::RunFailure;
+
+class TextStoreTest : public ::testing::Test {
+ protected:
+  int used() const { return theStore().used(); }
+  run::RunState state;
+};
+
+#define EXPECT_FAILURE(expression, expected)              \
+  do {                                                    \
+    try {                                                 \
+      (void)(expression);                                 \
+      ADD_FAILURE() << "no failure from " #expression;    \
+    } catch (const RunFailure& failure) {                 \
+      EXPECT_EQ(failure.code(), expected) << #expression; \
+    }                                                     \
+  } while (0)
+
+TEST_F(TextStoreTest, RoomIsLengthPlusTwoRoundedUpToEven) {
+  EXPECT_EQ(roomFor(0), 0);
+  EXPECT_EQ(roomFor(1), 4);
+  EXPECT_EQ(roomFor(2), 4);
+  EXPECT_EQ(roomFor(3), 6);
+  EXPECT_EQ(roomFor(4), 6);
+  EXPECT_EQ(roomFor(32767), 32770);
+}
+
+TEST_F(TextStoreTest, RoomFollowsEveryStepOfASequenceOfOperations) {
+  TextValue a;
+  EXPECT_EQ(used(), 0);
+  assignText(a, "ABC");  // a literal takes no room until it is copied
+  EXPECT_EQ(used(), 6);
+  TextValue b;
+  assignText(b, a);  // a copy of a held text
+  EXPECT_EQ(used(), 12);
+  assignText(b, concatText(a, "DE"));  // the intermediate is taken over; the old value goes
+  EXPECT_EQ(used(), 6 + roomFor(5));
+  assignText(a, TextValue());  // the empty text releases the old value
+  EXPECT_EQ(used(), roomFor(5));
+  {
+    TextValue c = middleBytes(b, 2, 3);
+    EXPECT_EQ(used(), roomFor(5) + roomFor(3));
+  }
+  EXPECT_EQ(used(), roomFor(5));
+  assignText(b, "");
+  EXPECT_EQ(used(), 0);
+}
+
+TEST_F(TextStoreTest, NestedIntermediatesAreReleasedAsTheyAreConsumed) {
+  TextValue name;
+  assignText(name, "cust");
+  int before = used();
+  // leftmostBytes(upperCase(name)) consumes the upper-cased intermediate.
+  TextValue upper = leftmostBytes(upperCase(name), 2);
+  EXPECT_EQ(upper.view(), "CU");
+  EXPECT_EQ(used(), before + roomFor(2));
+}
+
+TEST_F(TextStoreTest, AssignmentNeedsRoomForOldAndNewValueAtOnce) {
+  // 32767 + 20000 leaves too little room for a second big value beside the old one.
+  TextValue big;
+  assignText(big, repeatByte(20000, " "));
+  TextValue other;
+  assignText(other, repeatByte(20000, "x"));
+  EXPECT_EQ(used(), 2 * roomFor(20000));
+  // Replacing `other` by another 20000 bytes needs three such texts at once.
+  EXPECT_FAILURE(assignText(other, repeatByte(20000, "y")), FailureCode::outOfStringSpace);
+  // Nothing the failing step began is left taking room.
+  EXPECT_EQ(used(), 2 * roomFor(20000));
+  EXPECT_EQ(other.view()[0], 'x');
+}
+
+TEST_F(TextStoreTest, RefusesExactlyWhenTheRoomDoesNotFit) {
+  // Fill the store to leave exactly `room` free, then ask for `room` and for `room` + 2.
+  int room = roomFor(100);
+  TextValue filler = repeatByte(30000, "f");
+  TextValue rest =
+      repeatByte(static_cast<std::int16_t>(textStoreCapacity - room - roomFor(30000) - 2), "f");
+  ASSERT_EQ(theStore().free(), room);
+  TextValue fits = repeatByte(100, "a");
+  EXPECT_EQ(theStore().free(), 0);
+  assignText(fits, "");
+  EXPECT_FAILURE(repeatByte(101, "a"), FailureCode::outOfStringSpace);
+  EXPECT_EQ(theStore().free(), room);
+}
+
+TEST_F(TextStoreTest, TwoRecordTextsOfTheLongestLengthCannotExistAtOnce) {
+  TextValue record;
+  assignText(record, repeatByte(32767, " "));
+  EXPECT_FAILURE(assignText(record, repeatByte(32767, " ")), FailureCode::outOfStringSpace);
+  // Two of 20000 fit, with room to spare for everything else a run holds.
+  assignText(record, repeatByte(20000, " "));
+  assignText(record, repeatByte(20000, " "));
+  EXPECT_EQ(used(), roomFor(20000));
+}
+
+TEST_F(TextStoreTest, CopyConstructionTakesRoomAndMoveDoesNot) {
+  TextValue a(std::string_view("hello"));
+  TextValue copy(a);
+  EXPECT_EQ(used(), 2 * roomFor(5));
+  TextValue moved(std::move(copy));
+  EXPECT_EQ(used(), 2 * roomFor(5));
+  EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): the source is left empty
+}
+
+}  // namespace
+}  // namespace kalmirox::text
