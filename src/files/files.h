@@ -7,8 +7,10 @@
 // failure ends the run (run::raiseFailure).
 //
 // The files are never written. Opening a file that does not exist creates it empty.
+// Each read is one request of exactly the destination's size, with no read-ahead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -17,19 +19,37 @@
 
 namespace kalmirox::files {
 
-using FileNumber = std::int16_t;
 constexpr FileNumber tableFileNumber = 1;
 constexpr FileNumber memoFileNumber = 2;
 
-// Opens the named file (a DOS-style name, mapped onto the host) under `number`.
+// The longest resolved name, "C:\" and the name's own components counted (the
+// host's current directory is not: a relative name counts as if it began at the root).
+constexpr std::size_t maxResolvedNameLength = 129;
+// Room an open file's entry takes from the text store: that of a text as long as
+// the longest resolved name. A fixed figure, so the store's limits depend neither
+// on the name nor on the host's current directory.
+constexpr int openFileEntryRoom = text::roomFor(static_cast<int>(maxResolvedNameLength));
+
+// Opens the named file (a DOS-style name, mapped onto the host) under `number`,
+// for reading and writing, else writing only, else reading only, at position 1.
+// A missing file is created empty first. Failures, in the order they are checked:
+// 52 for an empty name; for a device name ("LPT1:" and the like) 52/55 for the
+// number, then the device's own failure (54, 64 or 68); 68 for a drive other than
+// C:, 64 for a name the checks refuse; 52 for a number outside 1..255, 55 for one
+// already open; 76 for a missing directory; then the host's refusals (refusals.h);
+// 7 when the text store has no room for the entry.
 void openFile(text::TextArg name, FileNumber number);
-// Reads area.size() bytes at the current position; the position moves on by the bytes that came.
+// Reads area.size() bytes at the current position; the position moves on by the
+// bytes that came, and the bytes past the end of the file are set to 0.
 void readSequential(FileNumber number, std::span<std::uint8_t> area);
-// Fills the text's bytes in place from the current position; its length never changes.
+// Fills the text's bytes in place from the current position, as above; its length
+// never changes. An empty text reads nothing and leaves the position.
 void readSequential(FileNumber number, text::TextValue& text);
-// Reads area.size() bytes at 1-based `position`; failure 63 for a position below 1.
+// Reads area.size() bytes at 1-based `position` (bytes past the end read as 0);
+// failure 63 for a position below 1. The position then stands behind the bytes that came.
 void readAtPosition(FileNumber number, std::int32_t position, std::span<std::uint8_t> area);
-// Makes offset position - 1 the current position.
+// Makes 1-based `position` the current one (beyond the end is valid); failure 63 for
+// a position below 1. Does nothing for a character device.
 void setPosition(FileNumber number, std::int32_t position);
 // Closes every open file. Nothing is written, since nothing was.
 void closeAllFiles();

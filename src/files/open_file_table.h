@@ -1,13 +1,85 @@
 // The table of open files: at most one ByteFile per file number.
+//
+// Invariants:
+// 1. The entry of number n (1 to 255) holds the file open under n, or nothing.
+// 2. Every entry has taken openFileEntryRoom (files.h) from the text store; closing
+//    the file gives it back.
+// 3. Every handle is closed exactly once, by closeAll or by the table's destructor,
+//    so the end of a run, however it comes, closes every file.
+//
+// The table is part of the run's state (run::RunState owns it); files::theFiles()
+// reaches the run's table.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "files/file_system.h"
+
 namespace kalmirox::files {
+
+// A 16-bit signed file number; the valid ones are 1 to 255.
+using FileNumber = std::int16_t;
+constexpr FileNumber maxFileNumber = 255;
+
+// One open file. Its offset is 0-based; the operations of files.h take 1-based
+// positions (position p is offset p - 1).
+class ByteFile {
+ public:
+  ByteFile(OpenOutcome opened, Access access, std::string hostPath)
+      : handle_(opened.handle),
+        kind_(opened.kind),
+        access_(access),
+        hostPath_(std::move(hostPath)) {}
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+
+  FileHandle handle() const { return handle_; }
+  FileKind kind() const { return kind_; }
+  // The access the opening got: read and write, or what its retries fell back to.
+  Access access() const { return access_; }
+  // The name as handed to the host: the resolved name, looked up on the host.
+  const std::string& hostPath() const { return hostPath_; }
+  // The current offset: 0 right after opening, never negative.
+  std::int32_t offset() const { return offset_; }
+  void setOffset(std::int32_t offset) { offset_ = offset; }
+
+ private:
+  FileHandle handle_;
+  FileKind kind_;
+  Access access_;
+  std::string hostPath_;
+  std::int32_t offset_ = 0;
+};
 
 class OpenFileTable {
  public:
   OpenFileTable() = default;
+  // Closes what is still open. A refusal is not reported: the run is over.
+  ~OpenFileTable();
   OpenFileTable(const OpenFileTable&) = delete;
   OpenFileTable& operator=(const OpenFileTable&) = delete;
+
+  // The host's file calls (tests hand in a double). REQUIRES: no file is open.
+  FileSystem& host() const { return *host_; }
+  void useFileSystem(FileSystem& host) { host_ = &host; }
+
+  // The file open under `number`; nullptr when the number is free or out of range.
+  ByteFile* find(FileNumber number);
+  // Enters a file that the host has opened, at offset 0. Failure 7 when the text
+  // store has no room for the entry; the handle is then closed.
+  // REQUIRES: number is from 1 to 255 and free.
+  ByteFile& add(FileNumber number, OpenOutcome opened, Access access, std::string hostPath);
+  // Closes and removes every entry, also after a refusal; returns the errno of the
+  // first refusal, 0 when there was none.
+  int closeAll();
+
+ private:
+  FileSystem* host_ = &hostFileSystem();
+  std::array<std::optional<ByteFile>, maxFileNumber + 1> entries_;  // by file number; 0 unused
 };
 
 namespace detail {

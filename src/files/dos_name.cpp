@@ -1,0 +1,159 @@
+#include "files/dos_name.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace kalmirox::files {
+namespace {
+
+using run::FailureCode;
+using run::raiseFailure;
+
+struct DeviceName {
+  std::string_view name;
+  FailureCode outcome;
+};
+
+// The devices the host's own names stand for. None takes byte-addressed access:
+// the console and printers refuse the mode, a serial port's option list never
+// holds the "." that every name this tool builds has, and there is no pipe device.
+constexpr std::array<DeviceName, 9> deviceNames = {{
+    {"KYBD", FailureCode::badFileMode},
+    {"SCRN", FailureCode::badFileMode},
+    {"CONS", FailureCode::badFileMode},
+    {"LPT1", FailureCode::badFileMode},
+    {"LPT2", FailureCode::badFileMode},
+    {"LPT3", FailureCode::badFileMode},
+    {"COM1", FailureCode::badFileName},
+    {"COM2", FailureCode::badFileName},
+    {"PIPE", FailureCode::deviceUnavailable},
+}};
+constexpr std::size_t deviceNameLength = 4;
+
+constexpr char theDrive = 'C';
+constexpr std::string_view forbiddenCharacters = "\"+,:;<=>[]|*?";
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isForbidden(char c) {
+  return static_cast<unsigned char>(c) < 32 ||
+         forbiddenCharacters.find(c) != std::string_view::npos;
+}
+
+std::vector<std::string> hostComponents(std::string_view path) {
+  std::vector<std::string> components;
+  while (!path.empty()) {
+    std::size_t end = std::min(path.find('/'), path.size());
+    if (end > 0) components.emplace_back(path.substr(0, end));
+    path.remove_prefix(std::min(end + 1, path.size()));
+  }
+  return components;
+}
+
+template <typename Parts>
+std::string joined(std::string_view front, const Parts& parts, char separator) {
+  std::string result(front);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) result += separator;
+    result += parts[i];
+  }
+  return result;
+}
+
+// A component that names a file or directory, in its 8+3 form: a name part of at
+// most 8 characters, then at most one "." and the extension.
+std::string shapedComponent(std::string component) {
+  if (component.empty() || component.front() == '.') raiseFailure(FailureCode::badFileName);
+  if (std::min(component.find('.'), component.size()) > maxNamePartLength) {
+    component.insert(maxNamePartLength, 1, '.');
+  }
+  if (std::count(component.begin(), component.end(), '.') > 1) {
+    raiseFailure(FailureCode::badFileName);
+  }
+  return component;
+}
+
+// The components in order, with "." and ".." applied as each one ends.
+class ComponentList {
+ public:
+  // `above` are the current directory's components, which ".." may remove too.
+  explicit ComponentList(std::vector<std::string> above) : above_(std::move(above)) {}
+
+  void add(std::string component, bool last) {
+    if (component == ".") {
+    } else if (component == "..") {
+      removeLast();
+    } else if (!(component.empty() && last)) {
+      own_.push_back(shapedComponent(std::move(component)));
+      return;
+    }
+    namesDirectory_ = last;
+  }
+
+  HostRoute route() && {
+    HostRoute route;
+    route.resolvedName = joined(std::string{theDrive} + ":\\", own_, '\\');
+    if (route.resolvedName.size() > maxResolvedNameLength) raiseFailure(FailureCode::badFileName);
+    route.startDirectory = "/" + joined("", above_, '/');
+    route.components = std::move(own_);
+    route.namesDirectory = namesDirectory_;
+    return route;
+  }
+
+ private:
+  void removeLast() {
+    std::vector<std::string>& from = own_.empty() ? above_ : own_;
+    if (from.empty()) raiseFailure(FailureCode::badFileName);
+    from.pop_back();
+  }
+
+  std::vector<std::string> above_;
+  std::vector<std::string> own_;
+  bool namesDirectory_ = false;
+};
+
+}  // namespace
+
+std::optional<FailureCode> deviceOutcome(std::string_view name) {
+  if (name.size() <= deviceNameLength || name[deviceNameLength] != ':') return std::nullopt;
+  for (const DeviceName& device : deviceNames) {
+    if (std::equal(device.name.begin(), device.name.end(), name.begin(),
+                   [](char d, char c) { return d == upperCased(c); })) {
+      return device.outcome;
+    }
+  }
+  return std::nullopt;
+}
+
+HostRoute resolveName(std::string_view name, const CurrentDirectory& currentDirectory) {
+  std::string_view rest = name;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (upperCased(rest[0]) != theDrive) raiseFailure(FailureCode::deviceUnavailable);
+    rest.remove_prefix(2);
+  }
+  std::vector<std::string> above;
+  if (rest.empty() || !isSeparator(rest.front())) {
+    std::optional<std::string> directory = currentDirectory();
+    if (!directory) raiseFailure(FailureCode::deviceUnavailable);
+    above = hostComponents(*directory);
+  } else {
+    rest.remove_prefix(1);
+  }
+
+  ComponentList components(std::move(above));
+  std::string component;
+  for (char c : rest) {
+    if (isSeparator(c)) {
+      components.add(std::exchange(component, {}), false);
+    } else if (isForbidden(c)) {
+      raiseFailure(FailureCode::badFileName);
+    } else {
+      component += upperCased(c);
+    }
+  }
+  components.add(std::move(component), true);
+  return std::move(components).route();
+}
+
+}  // namespace kalmirox::files

@@ -1,0 +1,65 @@
+// The host's file calls that the files subsystem makes, one function per request,
+// behind an interface so that tests can hand in an in-memory double.
+//
+// Every function makes exactly the request it names and reports the host's
+// refusal as its errno value; none raises a failure. Judging a refusal is the
+// caller's business (files/refusals.h). The host implementation is
+// files/posix_file_system.cpp, the only file of this subsystem with system calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kalmirox::files {
+
+using FileHandle = int;
+
+// The access an open asks for, in the order the opening tries them.
+enum class Access : std::uint8_t { readWrite, writeOnly, readOnly };
+
+// How a handle transfers: a disk file is read at a position; a character device
+// (or a pipe) is a stream that cannot be positioned.
+enum class FileKind : std::uint8_t { disk, characterDevice };
+
+struct OpenOutcome {
+  int error = 0;  // 0 when the file is open
+  FileHandle handle = -1;
+  FileKind kind = FileKind::disk;
+};
+
+struct ReadOutcome {
+  int error = 0;          // 0 when the read was served
+  std::size_t count = 0;  // bytes that came; 0 at the end of the file
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The process's current directory as an absolute host path; nullopt when the
+  // host cannot report it.
+  virtual std::optional<std::string> currentDirectory() = 0;
+  // The names in a directory, "." and ".." left out; nullopt when it cannot be listed.
+  virtual std::optional<std::vector<std::string>> listDirectory(const std::string& path) = 0;
+  // One open request with no lock. A directory is refused with EISDIR, whatever
+  // the access; the kind is the host's report right after opening.
+  virtual OpenOutcome open(const std::string& path, Access access) = 0;
+  // Creates an empty file and closes it at once. A file that already exists is
+  // left as it is (never truncated) and counts as created.
+  virtual int createEmpty(const std::string& path) = 0;
+  // One read request of up to area.size() bytes: at `offset` (0-based) for a disk
+  // file; from the stream, with no positioning, when offset is nullopt.
+  virtual ReadOutcome read(FileHandle handle, std::span<std::uint8_t> area,
+                           std::optional<std::int64_t> offset) = 0;
+  // Closes the handle; it is gone afterwards even when the host reports a refusal.
+  virtual int close(FileHandle handle) = 0;
+};
+
+// The host's own file system (POSIX).
+FileSystem& hostFileSystem();
+
+}  // namespace kalmirox::files

@@ -1,0 +1,49 @@
+#include "files/host_lookup.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kalmirox::files {
+namespace {
+
+bool sameIgnoringCase(std::string_view entry, std::string_view component) {
+  return std::equal(entry.begin(), entry.end(), component.begin(), component.end(),
+                    [](char e, char c) { return upperCased(e) == c; });
+}
+
+std::string joinedPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> matchEntry(std::span<const std::string> entries,
+                                      std::string_view component) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (entry == component) return entry;
+    if (sameIgnoringCase(entry, component) && (best == nullptr || entry < *best)) best = &entry;
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
+}
+
+std::string locateOnHost(const HostRoute& route, FileSystem& host) {
+  std::string path = route.startDirectory;
+  for (std::size_t i = 0; i < route.components.size(); ++i) {
+    const std::string& component = route.components[i];
+    bool isFile = i + 1 == route.components.size() && !route.namesDirectory;
+    std::optional<std::string> entry;
+    if (std::optional<std::vector<std::string>> listing = host.listDirectory(path)) {
+      entry = matchEntry(*listing, component);
+      if (!entry && !isFile) run::raiseFailure(run::FailureCode::pathNotFound);
+    }
+    path = joinedPath(path, entry ? *entry : component);
+  }
+  return path;
+}
+
+}  // namespace kalmirox::files

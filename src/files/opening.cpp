@@ -1,0 +1,77 @@
+// openFile: the name is checked and resolved, the number checked, the name looked
+// up on the host and the file opened there, and its entry made.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "files/dos_name.h"
+#include "files/files.h"
+#include "files/host_lookup.h"
+#include "files/refusals.h"
+#include "run/run.h"
+
+namespace kalmirox::files {
+namespace {
+
+using run::FailureCode;
+using run::raiseFailure;
+
+void checkFileNumber(OpenFileTable& files, FileNumber number) {
+  if (number < 1 || number > maxFileNumber) raiseFailure(FailureCode::badFileNameOrNumber);
+  if (files.find(number) != nullptr) raiseFailure(FailureCode::fileAlreadyOpen);
+}
+
+struct HostFile {
+  OpenOutcome opened;
+  Access access;
+};
+
+bool refusesAccess(Refusal refusal) {
+  // A read-only file system refuses the writing accesses like a read-only file.
+  return refusal == Refusal::accessDenied || refusal == Refusal::writeProtected;
+}
+
+// Opens for reading and writing, else for writing only, else for reading only. A
+// missing file is created empty, closed and opened again with the same access,
+// so it stays behind whatever comes next.
+HostFile openOnHost(FileSystem& host, const std::string& path) {
+  Access access = Access::readWrite;
+  while (true) {
+    OpenOutcome opened = host.open(path, access);
+    if (opened.error != 0 && refusalOf(opened.error) == Refusal::missingFile) {
+      if (int error = host.createEmpty(path); error != 0) {
+        raiseFailure(failureFor(error, Request::create));
+      }
+      opened = host.open(path, access);  // still missing: failure 53 below
+    }
+    if (opened.error == 0) return {opened, access};
+    Refusal refusal = refusalOf(opened.error);
+    if (access == Access::readOnly || !refusesAccess(refusal)) {
+      raiseFailure(failureFor(refusal, Request::open));
+    }
+    access = access == Access::readWrite ? Access::writeOnly : Access::readOnly;
+  }
+}
+
+}  // namespace
+
+void openFile(text::TextArg name, FileNumber number) {
+  std::string_view bytes = name.view();
+  OpenFileTable& files = theFiles();
+  if (bytes.empty()) raiseFailure(FailureCode::badFileNameOrNumber);
+  if (std::optional<FailureCode> device = deviceOutcome(bytes)) {
+    checkFileNumber(files, number);
+    raiseFailure(*device);
+  }
+  FileSystem& host = files.host();
+  HostRoute route = resolveName(bytes, [&host] { return host.currentDirectory(); });
+  checkFileNumber(files, number);
+  std::string path = locateOnHost(route, host);
+  HostFile file = openOnHost(host, path);
+  // A character device would now be switched to raw transfer; this host's
+  // devices transfer raw already, so there is nothing to switch.
+  files.add(number, file.opened, file.access, std::move(path));
+}
+
+}  // namespace kalmirox::files
