@@ -129,8 +129,8 @@ class TextArg {
   TextArg(const TextValue& held) noexcept : view_(held.view()) {}  // NOLINT: implicit by design
   TextArg(TextValue&& intermediate) noexcept                       // NOLINT
       : owned_(std::move(intermediate)), view_(owned_.view()) {}
-  constexpr TextArg(std::string_view literal) noexcept : view_(literal) {}  // NOLINT
-  constexpr TextArg(const char* literal) noexcept : view_(literal) {}       // NOLINT
+  TextArg(std::string_view literal) noexcept : view_(literal) {}  // NOLINT
+  TextArg(const char* literal) noexcept : view_(literal) {}       // NOLINT
   // Handing an operand on (to the operation that consumes it) moves what it took over.
   TextArg(TextArg&& other) noexcept
       : owned_(std::move(other.owned_)), view_(owned_.empty() ? other.view_ : owned_.view()) {

@@ -1,0 +1,135 @@
+// The stream route: the bytes that reach standard output for items, line ends and
+// control bytes, and the fit rule at 80 columns.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "console/console.h"
+#include "run/run_state.h"
+
+namespace kalmirox::console {
+namespace {
+
+using namespace std::string_view_literals;
+
+// A run whose console writes the stream route into a string.
+class StreamConsole {
+ public:
+  StreamConsole() {
+    ConsoleSetup setup;
+    setup.stream = &out_;
+    theConsole().setUp(setup);
+  }
+  std::string written() {
+    theConsole().flushOutput();
+    return out_.bytes();
+  }
+
+ private:
+  run::RunState state_;
+  StringSink out_;
+};
+
+// A text item from a test's string.
+void writeText(const std::string& bytes, bool lineEnd) {
+  writeItem(std::string_view(bytes), lineEnd);
+}
+
+TEST(StreamRouteTest, ByteTableDropsNulExpandsLineBreaksAndCountsColumns) {
+  struct Case {
+    const char* name;
+    std::string_view bytes;
+    std::string_view expected;
+    int column;
+  } cases[] = {
+      {"NUL is dropped and not counted", "A\0B"sv, "AB", 3},
+      {"CR becomes CR LF", "A\rB", "A\r\nB", 2},
+      {"LF becomes CR LF", "A\nB", "A\r\nB", 2},
+      {"VT resets the column", "AB\x0B", "AB\x0B", 1},
+      {"FF resets the column", "ABC\x0C", "ABC\x0C", 1},
+      {"tab from column 1", "\t", "\t", 9},
+      {"tab from column 8", "1234567\t", "1234567\t", 9},
+      {"tab from column 9", "12345678\t", "12345678\t", 17},
+      {"bell, end-of-file byte and 255 are plain", "\x07\x1A\xFF", "\x07\x1A\xFF", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      StreamConsole console;
+      for (char byte : c.bytes) writeByte(static_cast<std::uint8_t>(byte));
+      EXPECT_EQ(outputColumn(), c.column);
+      EXPECT_EQ(console.written(), c.expected);
+    }
+    {
+      StreamConsole console;  // the same bytes as one text item take the fast path
+      writeItem(c.bytes, false);
+      EXPECT_EQ(outputColumn(), c.column);
+      EXPECT_EQ(console.written(), c.expected);
+    }
+  }
+}
+
+TEST(StreamRouteTest, FitRuleStartsAnItemThatDoesNotFitOnANewLine) {
+  const std::string label = "Structure for database: ";
+  {
+    StreamConsole console;
+    writeText(label, false);
+    writeText(std::string(56, 'N'), true);  // exactly fills the line
+    EXPECT_EQ(console.written(), label + std::string(56, 'N') + "\r\n");
+  }
+  {
+    StreamConsole console;
+    writeText(label, false);
+    writeText(std::string(57, 'N'), true);
+    EXPECT_EQ(console.written(), label + "\r\n" + std::string(57, 'N') + "\r\n");
+  }
+  {
+    StreamConsole console;  // at column 1 an item stays, however long
+    writeText(std::string(200, 'x'), true);
+    EXPECT_EQ(console.written(), std::string(200, 'x') + "\r\n");
+  }
+}
+
+TEST(StreamRouteTest, PastTheLineEveryItemBeginsWithALineEndEvenAnEmptyOne) {
+  {
+    StreamConsole console;
+    writeText(std::string(81, 'x'), false);  // column 82: room left is negative
+    writeItem("", false);
+    EXPECT_EQ(console.written(), std::string(81, 'x') + "\r\n");
+  }
+  {
+    StreamConsole console;
+    writeText(std::string(80, 'x'), false);  // column 81: room 0, an empty item fits
+    writeItem("", false);
+    EXPECT_EQ(console.written(), std::string(80, 'x'));
+  }
+}
+
+TEST(StreamRouteTest, NumbersAreTheirTextAndOneBlank) {
+  StreamConsole console;
+  writeItem(std::int16_t{-1}, true);
+  writeItem(std::int16_t{0}, true);
+  writeItem(std::int32_t{-2147483647 - 1}, true);
+  writeItem(std::int16_t{32767}, false);
+  EXPECT_EQ(console.written(), "-1 \r\n 0 \r\n-2147483648 \r\n 32767 ");
+}
+
+TEST(StreamRouteTest, NumberCountsItsBlankForTheFitRule) {
+  StreamConsole console;
+  writeText(std::string(76, 'x'), false);  // column 77: room 4
+  writeItem(std::int16_t{12}, false);      // " 12 " fits exactly
+  writeItem(std::int16_t{5}, false);       // " 5 " does not
+  EXPECT_EQ(console.written(), std::string(76, 'x') + " 12 \r\n 5 ");
+}
+
+TEST(StreamRouteTest, ManyBytesArriveInTheOrderWritten) {
+  StreamConsole console;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    writeText(std::to_string(i), true);
+    expected += std::to_string(i) + "\r\n";
+  }
+  EXPECT_EQ(console.written(), expected);
+}
+
+}  // namespace
+}  // namespace kalmirox::console
