@@ -24,17 +24,38 @@ enum class ConsoleRoute : std::uint8_t { screen, stream };
 // Line width W: the text screen's 80 columns; the fit rule uses it on both routes.
 constexpr int lineWidth = 80;
 
-// The screen route's target: a text screen of W columns (drawn on the terminal).
+// The cursor's look while the tool waits for a key.
+enum class CursorShape : std::uint8_t { hidden, underline, halfBlock };
+
+// A place on the screen: 1-based row and column. The column runs to W + 1, the
+// full-line state (the row's last cell was written; the next cell goes to the
+// start of the next row).
+struct ScreenPosition {
+  int row = 1;
+  int column = 1;
+  friend constexpr bool operator==(ScreenPosition, ScreenPosition) = default;
+};
+
+// The screen route's target: a text screen of W columns and R rows, whose text
+// window is rows 1 to R - 1 (row R is never scrolled, cleared or written).
 class ScreenSurface {
  public:
   virtual ~ScreenSurface() = default;
   // One byte of the screen's byte table. With `asGlyph`, a byte below 32 other
   // than 13 is shown as its character cell instead of acting as a control.
   virtual void putByte(std::uint8_t byte, bool asGlyph) = 0;
-  // The cursor's column, 1 to W + 1 (W + 1: the row's last cell was written).
-  virtual int column() const = 0;
+  virtual ScreenPosition cursor() const = 0;
+  // Moves the cursor directly (no bytes are written); the position lies in the text window.
+  virtual void moveCursor(ScreenPosition position) = 0;
+  // The rows of the text window, R - 1.
+  virtual int windowRows() const = 0;
+  // How many times the text window has scrolled up since the screen was set up.
+  virtual long scrolledRows() const = 0;
+  virtual void setCursorShape(CursorShape shape) = 0;
   // Makes everything put so far visible.
   virtual void flush() = 0;
+
+  int column() const { return cursor().column; }
 };
 
 // The console's surroundings, fixed at the start of the run.

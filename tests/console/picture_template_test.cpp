@@ -138,7 +138,7 @@ TEST_F(PictureTemplateTest, TheStructureReportLines) {
 }
 
 TEST_F(PictureTemplateTest, LiteralsAfterTheLastFieldAreWrittenRightAfterTheLastItem) {
-  EXPECT_EQ(fill("<\\ \\>", {textItem("ab")}), "<ab>");
+  EXPECT_EQ(fill("<\\\\>", {textItem("abc")}), "<ab>");
   // More items than fields: the next item starts again at the first byte.
   EXPECT_EQ(fill("[##]", {numberItem(1), numberItem(2)}), "[ 1][ 2]");
 }

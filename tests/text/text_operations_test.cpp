@@ -92,13 +92,17 @@ TEST_F(TextOperationsTest, ArgumentsOutOfRangeAreFailureFive) {
 }
 
 TEST_F(TextOperationsTest, ConcatenationUpTo32767BytesAndNoFurther) {
-  TextValue a = repeatByte(20000, "a");
-  TextValue b = repeatByte(12767, "b");
-  TextValue c = repeatByte(12768, "c");
-  EXPECT_EQ(concatText(a, b).length(), 32767);
-  int before = theStore().used();
-  EXPECT_EQ(failureOf([&] { concatText(a, c); }), FailureCode::illegalFunctionCall);
-  EXPECT_EQ(theStore().used(), before);
+  // Operands written into the tool take no room, so only the result needs it.
+  const std::string a(20000, 'a'), b(12767, 'b'), c(12768, 'c');
+  EXPECT_EQ(concatText(std::string_view(a), std::string_view(b)).length(), 32767);
+  EXPECT_EQ(failureOf([&] { concatText(std::string_view(a), std::string_view(c)); }),
+            FailureCode::illegalFunctionCall);
+  EXPECT_EQ(theStore().used(), 0);
+  // Held operands exist beside the result: 20000 + 12767 bytes and their sum do not fit.
+  TextValue held = repeatByte(20000, "a");
+  EXPECT_EQ(failureOf([&] { concatText(held, repeatByte(12767, "b")); }),
+            FailureCode::outOfStringSpace);
+  EXPECT_EQ(theStore().used(), roomFor(20000));
 }
 
 TEST_F(TextOperationsTest, FindGivesTheFirstPositionOrZero) {
