@@ -43,6 +43,21 @@ void keepDigits(RoundedDecimal& out, const char* first, const char* last) {
   std::copy(first, last, out.digits.begin());
 }
 
+// Divides the trailing zeros away. REQUIRES: n > 0.
+template <std::uint64_t power>
+void divideAway(std::uint64_t& n) {
+  while (n % power == 0) n /= power;  // a constant divisor: multiplications only
+}
+// Field values have few significant digits: dividing their zeros away, a few at a
+// time, leaves fewer digits to write.
+std::uint64_t withoutTrailingZeros(std::uint64_t n) {
+  divideAway<100'000'000>(n);
+  divideAway<10'000>(n);
+  divideAway<100>(n);
+  divideAway<10>(n);
+  return n;
+}
+
 __extension__ using UInt128 = unsigned __int128;
 
 constexpr std::array<UInt128, 23> powersOfTen128 = [] {
@@ -86,12 +101,14 @@ bool roundExactly(double magnitude, RoundedDecimal& out) {
         if (rest > half || (rest == half && (n & 1) != 0)) ++n;  // ties to even
       }
       if (n == beyondSixteenDigits) {  // carried through all 16 digits
-        n = lowestSixteenDigits;
+        n = 1;
         ++point;
       }
-      std::array<char, doubleDigits> text{};
-      std::to_chars(text.data(), text.data() + text.size(), n);
-      keepDigits(out, text.data(), text.data() + text.size());
+      out.count =
+          static_cast<int>(std::to_chars(out.digits.data(), out.digits.data() + out.digits.size(),
+                                         withoutTrailingZeros(n))
+                               .ptr -
+                           out.digits.data());
       out.point = point;
       return true;
     }
@@ -117,25 +134,24 @@ RoundedDecimal roundToSixteenDigits(double magnitude) {
   return out;
 }
 
-// Appends bytes to a number text.
+// Writes a number text byte by byte, in place; `finish` sets its size.
 class TextBuilder {
  public:
-  explicit TextBuilder(NumberText& text) : text_(text) {}
-  void put(char byte) { text_.bytes[text_.size++] = byte; }
-  void put(std::string_view bytes) {
-    for (char byte : bytes) put(byte);
-  }
-  void putZeros(int count) {
-    for (int i = 0; i < count; ++i) put('0');
-  }
+  explicit TextBuilder(NumberText& text) : text_(text), next_(text.bytes.data()) {}
+  TextBuilder(const TextBuilder&) = delete;
+  TextBuilder& operator=(const TextBuilder&) = delete;
+
+  void put(char byte) { *next_++ = byte; }
+  void put(std::string_view bytes) { next_ = std::copy(bytes.begin(), bytes.end(), next_); }
+  void putZeros(int count) { next_ = std::fill_n(next_, count, '0'); }
   void putDecimal(int value) {
-    char* first = text_.bytes.data() + text_.size;
-    char* last = std::to_chars(first, text_.bytes.data() + text_.bytes.size(), value).ptr;
-    text_.size = static_cast<std::uint8_t>(last - text_.bytes.data());
+    next_ = std::to_chars(next_, text_.bytes.data() + text_.bytes.size(), value).ptr;
   }
+  void finish() { text_.size = static_cast<std::uint8_t>(next_ - text_.bytes.data()); }
 
  private:
   NumberText& text_;
+  char* next_;  // the longest form, 23 bytes, fits
 };
 
 // The body of a rounded decimal: fixed while the point lies no more than 16 places
@@ -190,7 +206,7 @@ NumberText formatInteger(std::int32_t value) {
 }
 
 NumberText formatDouble(double value) {
-  NumberText text;
+  NumberText text;  // built in place: copying bytes just written would stall on them
   TextBuilder out(text);
   // Zero of either sign shows a blank; a not-a-number's sign follows its sign bit.
   out.put(std::signbit(value) && value != 0.0 ? '-' : ' ');
@@ -201,6 +217,7 @@ NumberText formatDouble(double value) {
   } else {
     putBody(out, roundToSixteenDigits(std::fabs(value)));
   }
+  out.finish();
   return text;
 }
 

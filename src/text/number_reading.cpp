@@ -249,8 +249,12 @@ double readRadix(std::string_view window) {
 double readNumber(TextArg text) {
   std::string_view bytes = text.view();
   // A carriage return is no leading blank, though decimal mode ignores it further on.
-  std::size_t start = bytes.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) return 0.0;
+  std::size_t start = 0;
+  while (start < bytes.size() &&
+         (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\n')) {
+    ++start;
+  }
+  if (start == bytes.size()) return 0.0;
   if (bytes[start] == '&') return readRadix(bytes.substr(start + 1, scanWindow));
   return readDecimal(bytes.substr(start, scanWindow));
 }

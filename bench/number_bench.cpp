@@ -1,0 +1,75 @@
+// Reading and rendering the numbers of a listing: numeric field texts, memo block
+// numbers and the doubles they hold. Items are numbers read or rendered.
+#include <array>
+#include <benchmark/benchmark.h>
+#include <string_view>
+#include <vector>
+
+#include "run/run_state.h"
+#include "text/text.h"
+
+namespace kalmirox::text {
+namespace {
+
+// Field texts as a table stores them: right-aligned in their width.
+constexpr std::array<std::string_view, 8> fieldTexts = {"   12.50",  "1234567.89", "        0",
+                                                        "-42",       "       123", "   99.99",
+                                                        "  -0.0001", "      1.5"};
+// Values such fields hold, and a few that take the long way.
+constexpr std::array<double, 8> typicalValues = {12.5,  1234567.89, 0.0,     -42.0,
+                                                 123.0, 99.99,      -0.0001, 1.5};
+constexpr std::array<double, 4> rareValues = {1e300, 1.5e-16, 4.9e-324, 1.2345678901234567e20};
+
+template <std::size_t N>
+void readTexts(benchmark::State& state, const std::array<std::string_view, N>& texts) {
+  run::RunState run;
+  std::vector<TextValue> held(texts.begin(), texts.end());  // the field texts a record holds
+  for (auto _ : state) {
+    for (const TextValue& text : held) benchmark::DoNotOptimize(readNumber(text));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * held.size()));
+}
+
+void readNumberOfFieldTexts(benchmark::State& state) { readTexts(state, fieldTexts); }
+BENCHMARK(readNumberOfFieldTexts);
+
+void readNumberOfMemoBlockNumbers(benchmark::State& state) {
+  constexpr std::array<std::string_view, 4> texts = {"       123", "         1", "      4711",
+                                                     "          "};
+  readTexts(state, texts);
+}
+BENCHMARK(readNumberOfMemoBlockNumbers);
+
+void readNumberOfLongTexts(benchmark::State& state) {
+  constexpr std::array<std::string_view, 3> texts = {
+      "1.7976931348623157E308", "123456789012345678901234", "4.9406564584124654E-324"};
+  readTexts(state, texts);
+}
+BENCHMARK(readNumberOfLongTexts);
+
+template <std::size_t N>
+void formatValues(benchmark::State& state, const std::array<double, N>& values) {
+  for (auto _ : state) {
+    for (double value : values) benchmark::DoNotOptimize(formatDouble(value));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+}
+
+void formatDoubleOfTypicalValues(benchmark::State& state) { formatValues(state, typicalValues); }
+BENCHMARK(formatDoubleOfTypicalValues);
+
+void formatDoubleOfRareValues(benchmark::State& state) { formatValues(state, rareValues); }
+BENCHMARK(formatDoubleOfRareValues);
+
+void readAndFormatFieldTexts(benchmark::State& state) {
+  run::RunState run;
+  std::vector<TextValue> held(fieldTexts.begin(), fieldTexts.end());
+  for (auto _ : state) {
+    for (const TextValue& text : held) benchmark::DoNotOptimize(formatDouble(readNumber(text)));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * held.size()));
+}
+BENCHMARK(readAndFormatFieldTexts);
+
+}  // namespace
+}  // namespace kalmirox::text
