@@ -1,0 +1,116 @@
+// An in-memory host for the files subsystem: files and directories by host path,
+// refusals it can be told to give, and a record of every open and read request.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "files/file_system.h"
+
+namespace kalmirox::files::testing {
+
+struct FakeFile {
+  std::string bytes;
+  FileKind kind = FileKind::disk;
+  bool endless = false;  // every read is served in full with "x" bytes, at any offset
+};
+
+struct ReadRequest {
+  std::optional<std::int64_t> offset;
+  std::size_t size;
+  friend bool operator==(const ReadRequest&, const ReadRequest&) = default;
+};
+
+class FakeFileSystem final : public FileSystem {
+ public:
+  std::optional<std::string> cwd = "/WORK";
+  std::set<std::string> directories = {"/", "/WORK"};
+  std::map<std::string, FakeFile> files;
+
+  std::map<Access, int> openRefusals;  // the refusal an open with that access gets
+  int createRefusal = 0;
+  bool createLeavesNothing = false;     // creation succeeds, but the file is not there
+  std::deque<int> readRefusals;         // one per read request, 0 serves it; then served
+  std::size_t largestPiece = SIZE_MAX;  // a read serves at most this many bytes
+  int closeRefusal = 0;
+
+  std::vector<Access> openAttempts;
+  std::vector<ReadRequest> reads;
+  std::vector<FileHandle> openHandles;
+
+  std::optional<std::string> currentDirectory() override { return cwd; }
+
+  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+    if (directories.count(path) == 0) return std::nullopt;
+    std::vector<std::string> names;
+    std::string prefix = path == "/" ? "/" : path + "/";
+    auto addChild = [&](const std::string& child) {
+      if (child.size() > prefix.size() && child.compare(0, prefix.size(), prefix) == 0 &&
+          child.find('/', prefix.size()) == std::string::npos) {
+        names.push_back(child.substr(prefix.size()));
+      }
+    };
+    for (const std::string& directory : directories) addChild(directory);
+    for (const auto& [file, contents] : files) addChild(file);
+    return names;
+  }
+
+  OpenOutcome open(const std::string& path, Access access) override {
+    openAttempts.push_back(access);
+    if (int refusal = openRefusals[access]; refusal != 0) return {.error = refusal};
+    if (directories.count(path) != 0) return {.error = EISDIR};
+    auto file = files.find(path);
+    if (file == files.end()) return {.error = ENOENT};
+    handlePaths_.push_back(path);
+    FileHandle handle = static_cast<FileHandle>(handlePaths_.size() + 99);
+    openHandles.push_back(handle);
+    return {.handle = handle, .kind = file->second.kind};
+  }
+
+  int createEmpty(const std::string& path) override {
+    if (createRefusal != 0) return createRefusal;
+    if (!createLeavesNothing) files.try_emplace(path);
+    return 0;
+  }
+
+  ReadOutcome read(FileHandle handle, std::span<std::uint8_t> area,
+                   std::optional<std::int64_t> offset) override {
+    reads.push_back({offset, area.size()});
+    if (!readRefusals.empty()) {
+      int refusal = readRefusals.front();
+      readRefusals.pop_front();
+      if (refusal != 0) return {.error = refusal};
+    }
+    const FakeFile& file = files.at(handlePaths_.at(static_cast<std::size_t>(handle - 100)));
+    std::size_t wanted = std::min(area.size(), largestPiece);
+    if (file.endless) {
+      std::fill_n(area.begin(), wanted, std::uint8_t{'x'});
+      return {.count = wanted};
+    }
+    std::int64_t from = offset.value_or(streamOffset_);
+    std::size_t start = std::min(static_cast<std::size_t>(from), file.bytes.size());
+    std::size_t count = std::min(wanted, file.bytes.size() - start);
+    std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(start), count, area.begin());
+    if (!offset) streamOffset_ += static_cast<std::int64_t>(count);
+    return {.count = count};
+  }
+
+  int close(FileHandle handle) override {
+    std::erase(openHandles, handle);
+    return closeRefusal;
+  }
+
+ private:
+  std::vector<std::string> handlePaths_;  // by handle - 100
+  std::int64_t streamOffset_ = 0;         // where a stream read goes on
+};
+
+}  // namespace kalmirox::files::testing
