@@ -9,12 +9,12 @@
 //   EROFS                              writeProtected     70*   70    70    57    70
 //   EAGAIN EWOULDBLOCK EBUSY EDEADLK   sharingViolation   70    70    70    57    70
 //   ENOSPC EDQUOT EMLINK               directoryFull      75    67    75    57    75
-//   ESPIPE EOVERFLOW EINVAL            badPosition        75    75    63    57    75
+//   ESPIPE EOVERFLOW                   badPosition        75    75    63    57    75
 //   ENXIO ENODEV                       noSuchUnit         68    68    68    68    68
 //   ENOMEDIUM                          driveNotReady      71    71    71    71    71
 //   EMEDIUMTYPE                        unreadableMedium   72    72    72    72    72
 //   EIO                                deviceError        57    57    57    57    57
-//   anything else (EISDIR, EMFILE ...) other              75    75    75    57    75
+//   anything else (EISDIR, EBADF ...)  other              75    75    75    57    75
 //
 // "read" is a read of a disk file, "device" one of a character device.
 // * The opening acts on these before the table speaks: a missing file is created

@@ -347,5 +347,19 @@ TEST_F(EntryRoomTest, NoRoomForTheEntryIs7AndTheHandleIsClosed) {
   EXPECT_EQ(text::theStore().free(), 0);
 }
 
+TEST(OpenFileTableTest, TheEndOfTheRunClosesEveryFileStillOpen) {
+  FakeFileSystem host;
+  host.files["/WORK/CUST.DBF"];
+  host.files["/WORK/CUST.DBT"];
+  {
+    run::RunState state;
+    theFiles().useFileSystem(host);
+    openFile("CUST.DBF", tableFileNumber);
+    openFile("CUST.DBT", memoFileNumber);
+    EXPECT_EQ(host.openHandles.size(), 2u);
+  }
+  EXPECT_TRUE(host.openHandles.empty());
+}
+
 }  // namespace
 }  // namespace kalmirox::files

@@ -148,7 +148,7 @@ TEST_F(ReadFakeTest, ARefusedReadEndsTheRunByItsCauseAndTheFileKind) {
       {tableFileNumber, EBADF, FailureCode::pathFileAccessError},  // opened for writing only
       {tableFileNumber, EAGAIN, FailureCode::permissionDenied},    // a lock
       {tableFileNumber, EIO, FailureCode::deviceIoError},
-      {tableFileNumber, EINVAL, FailureCode::badRecordNumber},  // the positioning refused
+      {tableFileNumber, EOVERFLOW, FailureCode::badRecordNumber},  // the positioning refused
       {memoFileNumber, EBADF, FailureCode::deviceIoError},
       {memoFileNumber, EAGAIN, FailureCode::deviceIoError},
       {memoFileNumber, ENXIO, FailureCode::deviceUnavailable},
