@@ -15,9 +15,9 @@ struct DeviceName {
   FailureCode outcome;
 };
 
-// The devices the host's own names stand for. None takes byte-addressed access:
-// the console and printers refuse the mode, a serial port's option list never
-// holds the "." that every name this tool builds has, and there is no pipe device.
+// The device names and what opening one for byte-addressed access gives: the
+// keyboard, screen, console and printers refuse the mode; a serial port's option
+// list never holds the "." that every name this tool builds has; there is no pipe.
 constexpr std::array<DeviceName, 9> deviceNames = {{
     {"KYBD", FailureCode::badFileMode},
     {"SCRN", FailureCode::badFileMode},
@@ -31,7 +31,7 @@ constexpr std::array<DeviceName, 9> deviceNames = {{
 }};
 constexpr std::size_t deviceNameLength = 4;
 
-constexpr char theDrive = 'C';
+constexpr char onlyDrive = 'C';
 constexpr std::string_view forbiddenCharacters = "\"+,:;<=>[]|*?";
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
@@ -80,20 +80,21 @@ class ComponentList {
   // `above` are the current directory's components, which ".." may remove too.
   explicit ComponentList(std::vector<std::string> above) : above_(std::move(above)) {}
 
+  // An empty last component (the name ends in a separator or right after the
+  // drive) leaves the name at a directory, as "." and ".." do.
   void add(std::string component, bool last) {
-    if (component == ".") {
-    } else if (component == "..") {
+    bool staysAtDirectory = component == "." || component == ".." || (component.empty() && last);
+    if (component == "..") {
       removeLast();
-    } else if (!(component.empty() && last)) {
+    } else if (!staysAtDirectory) {
       own_.push_back(shapedComponent(std::move(component)));
-      return;
     }
-    namesDirectory_ = last;
+    if (last) namesDirectory_ = staysAtDirectory;
   }
 
   HostRoute route() && {
     HostRoute route;
-    route.resolvedName = joined(std::string{theDrive} + ":\\", own_, '\\');
+    route.resolvedName = joined(std::string{onlyDrive} + ":\\", own_, '\\');
     if (route.resolvedName.size() > maxResolvedNameLength) raiseFailure(FailureCode::badFileName);
     route.startDirectory = "/" + joined("", above_, '/');
     route.components = std::move(own_);
@@ -129,7 +130,7 @@ std::optional<FailureCode> deviceOutcome(std::string_view name) {
 HostRoute resolveName(std::string_view name, const CurrentDirectory& currentDirectory) {
   std::string_view rest = name;
   if (rest.size() >= 2 && rest[1] == ':') {
-    if (upperCased(rest[0]) != theDrive) raiseFailure(FailureCode::deviceUnavailable);
+    if (upperCased(rest[0]) != onlyDrive) raiseFailure(FailureCode::deviceUnavailable);
     rest.remove_prefix(2);
   }
   std::vector<std::string> above;
