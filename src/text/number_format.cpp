@@ -84,7 +84,7 @@ bool roundExactly(double magnitude, RoundedDecimal& out) {
   if (q > 1 || q < -120) return false;
   // floor(log10 |x|) is floor(e2 * log10 2) or one more, e2 being floor(log2 |x|).
   int point = static_cast<int>(std::floor((q + 52) * 0.30102999566398120)) + 1;
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {  // a wrong estimate is put right once
     int s = doubleDigits - point;
     if (s < 0 || s >= static_cast<int>(powersOfTen128.size())) return false;
     UInt128 scaled = UInt128{m} * powersOfTen128[static_cast<std::size_t>(s)];
@@ -104,11 +104,9 @@ bool roundExactly(double magnitude, RoundedDecimal& out) {
         n = 1;
         ++point;
       }
-      out.count =
-          static_cast<int>(std::to_chars(out.digits.data(), out.digits.data() + out.digits.size(),
-                                         withoutTrailingZeros(n))
-                               .ptr -
-                           out.digits.data());
+      char* first = out.digits.data();
+      char* last = std::to_chars(first, first + out.digits.size(), withoutTrailingZeros(n)).ptr;
+      out.count = static_cast<int>(last - first);
       out.point = point;
       return true;
     }

@@ -28,8 +28,8 @@ constexpr int significantDigitLimit = 18;
 constexpr int exponentCap = 32767;
 
 // The largest finite double is 0.17976931348623157081... * 10^309. A significand of
-// at most 18 digits, written as 0.s * 10^p, reaches it exactly when p exceeds 309,
-// or p is 309 and s padded to 18 digits is at least this.
+// at most 18 digits, written as 0.s * 10^p, is at or above it exactly when p exceeds
+// 309, or p is 309 and s padded to 18 digits is at least this.
 constexpr int largestDoublePoint = 309;
 constexpr std::uint64_t largestDoubleDigits = 179769313486231571;
 // Below 0.1 * 10^-323 a value is less than half the smallest subnormal and rounds to 0.
@@ -137,7 +137,7 @@ DecimalNumber scanDecimal(Scanner& scan) {
   return number;
 }
 
-// The double nearest to significand * 10^power, which is not 0.
+// The double nearest to significand * 10^power, for a significand other than 0.
 // Failure 6 when the exact value is not below the largest finite double.
 double nearestDouble(std::uint64_t significand, int digits, int power) {
   int point = digits + power;  // |value| = 0.s * 10^point
