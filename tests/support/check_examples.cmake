@@ -1,0 +1,23 @@
+# Runs the sample table generator into OUTPUT and compares each file it writes
+# with the committed one of the same name in EXPECTED.
+file(REMOVE_RECURSE ${OUTPUT})
+file(MAKE_DIRECTORY ${OUTPUT})
+execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make-examples failed: ${status}")
+endif()
+
+file(GLOB generated RELATIVE ${OUTPUT} ${OUTPUT}/*)
+if(NOT generated)
+  message(FATAL_ERROR "make-examples wrote no file")
+endif()
+foreach(name ${generated})
+  if(NOT EXISTS ${EXPECTED}/${name})
+    message(FATAL_ERROR "examples/${name} is missing: run make-examples examples/ and commit it")
+  endif()
+  file(SHA256 ${OUTPUT}/${name} made)
+  file(SHA256 ${EXPECTED}/${name} committed)
+  if(NOT made STREQUAL committed)
+    message(FATAL_ERROR "examples/${name} differs from what make-examples writes")
+  endif()
+endforeach()

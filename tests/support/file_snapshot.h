@@ -1,0 +1,51 @@
+// What files held at one moment, to check afterwards that a run left them alone:
+// the tool never writes to a table or memo file that exists.
+//
+//   FileSnapshot before(dir.file("CUST.DBF"));
+//   ... run the tool ...
+//   EXPECT_EQ(before.changeSince(), "");
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalmirox::support {
+
+class FileSnapshot {
+ public:
+  // Takes the snapshot now; a missing file is recorded as missing.
+  explicit FileSnapshot(std::filesystem::path path);
+
+  // Empty when the file is now as it was; otherwise what changed, e.g.
+  // "created", "removed" or "size 130 -> 129, first difference at offset 4".
+  std::string changeSince() const;
+  bool unchanged() const { return changeSince().empty(); }
+
+  const std::filesystem::path& path() const { return path_; }
+  bool existed() const { return bytes_.has_value(); }
+  // The bytes as they were; empty for a missing file.
+  const std::string& bytes() const;
+
+ private:
+  std::filesystem::path path_;
+  std::optional<std::string> bytes_;
+};
+
+// Every regular file directly inside a directory, by name.
+class DirectorySnapshot {
+ public:
+  explicit DirectorySnapshot(std::filesystem::path directory);
+
+  // One line per file that was created, removed or changed since, in name
+  // order, e.g. "CUST.DBT: created"; empty when nothing changed.
+  std::vector<std::string> changesSince() const;
+
+ private:
+  std::filesystem::path directory_;
+  std::map<std::string, std::string> files_;
+};
+
+}  // namespace kalmirox::support
