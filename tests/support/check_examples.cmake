@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Runs the sample table generator into OUTPUT and compares each file it writes
 # with the committed one of the same name in EXPECTED.
 file(REMOVE_RECURSE ${OUTPUT})
@@ -19,5 +20,13 @@ foreach(name ${generated})
   file(SHA256 ${EXPECTED}/${name} committed)
   if(NOT made STREQUAL committed)
     message(FATAL_ERROR "examples/${name} differs from what make-examples writes")
+  endif()
+endforeach()
+
+# A committed table the generator no longer writes would be stale.
+file(GLOB committed_tables RELATIVE ${EXPECTED} ${EXPECTED}/*.DBF ${EXPECTED}/*.DBT)
+foreach(name ${committed_tables})
+  if(NOT name IN_LIST generated)
+    message(FATAL_ERROR "examples/${name} is not written by make-examples any more")
   endif()
 endforeach()
