@@ -96,7 +96,7 @@ class ComponentList {
     HostRoute route;
     route.resolvedName = joined(std::string{onlyDrive} + ":\\", own_, '\\');
     if (route.resolvedName.size() > maxResolvedNameLength) raiseFailure(FailureCode::badFileName);
-    route.startDirectory = "/" + joined("", above_, '/');
+    route.startDirectory = joined("/", above_, '/');
     route.components = std::move(own_);
     route.namesDirectory = namesDirectory_;
     return route;
