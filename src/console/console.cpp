@@ -54,6 +54,7 @@ void Console::setUp(const ConsoleSetup& setup) {
   sink_ = setup.stream;
   screen_ = setup.screen;
   printer_ = setup.printer;
+  keys_ = setup.keys;
 }
 
 void Console::flushOutput() {

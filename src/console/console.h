@@ -21,6 +21,8 @@ namespace kalmirox::console {
 
 enum class ConsoleRoute : std::uint8_t { screen, stream };
 
+class KeySource;  // console/terminal.h
+
 // Line width W: the text screen's 80 columns; the fit rule uses it on both routes.
 constexpr int lineWidth = 80;
 
@@ -65,6 +67,7 @@ struct ConsoleSetup {
   ByteSink* stream = nullptr;   // standard output (the stream route); may be null: bytes dropped
   ScreenSurface* screen = nullptr;  // the terminal's screen, when there is one
   ByteSink* printer = nullptr;      // the printer echo's device; null: echoed bytes are dropped
+  KeySource* keys = nullptr;        // the terminal's keyboard, when standard input is the terminal
 };
 
 // The console's part of the run's state.
@@ -77,6 +80,10 @@ class Console {
 
   void setUp(const ConsoleSetup& setup);
   ConsoleRoute route() const { return route_; }
+  // The terminal's keyboard, or null when standard input is redirected.
+  KeySource* keys() const { return keys_; }
+  // The terminal's screen, or null when there is none.
+  ScreenSurface* screen() const { return screen_; }
 
   void writeByte(std::uint8_t byte);
   void writeBytes(std::string_view bytes);
@@ -114,6 +121,7 @@ class Console {
   ByteSink* sink_ = nullptr;
   ScreenSurface* screen_ = nullptr;
   ByteSink* printer_ = nullptr;
+  KeySource* keys_ = nullptr;
   std::string buffer_;  // stream bytes not yet handed to the sink
   PictureTemplate template_;
   // The template writes its bytes through the console's byte writer.

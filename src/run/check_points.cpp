@@ -5,14 +5,15 @@
 
 namespace kalmirox::run::detail {
 
+// A break asked for together with a pause ends the run without holding it first.
 void serveRequests() {
   unsigned requests = activeControl->requests.exchange(0, std::memory_order_relaxed);
   if ((requests & printerEchoToggleRequested) != 0) console::theConsole().togglePrinterEcho();
-  if ((requests & pauseRequested) != 0) holdForPause();
   if ((requests & breakRequested) != 0) {
     discardTypeAhead();
     throw RunBreak{};
   }
+  if ((requests & pauseRequested) != 0) holdForPause();
 }
 
 }  // namespace kalmirox::run::detail

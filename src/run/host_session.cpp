@@ -1,66 +1,158 @@
 #include "run/host_session.h"
 
-#include <termios.h>
-#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <string>
 
+#include "console/console.h"
+#include "console/terminal.h"
+#include "console/terminal_session.h"
 #include "run/run.h"
 
 namespace kalmirox::run {
 namespace {
 
-void onInterrupt(int) {
+using namespace std::chrono_literals;
+using console::KeyWait;
+
+// The watcher that exists, for the waits that check points and the end call.
+const KeyboardWatcher* activeWatcher = nullptr;
+
+// The key prompt's short pause before the type-ahead is discarded.
+constexpr auto promptPause = 250ms;
+// How long the rest of a key's escape sequence may take to arrive.
+constexpr auto sequenceGap = 30ms;
+
+void request(RequestBit bit) {
   if (detail::activeControl != nullptr) {
-    detail::activeControl->requests.fetch_or(breakRequested, std::memory_order_relaxed);
+    detail::activeControl->requests.fetch_or(bit, std::memory_order_relaxed);
   }
 }
 
-// One byte from the terminal in non-canonical mode without echo.
-void readOneKey() {
-  termios saved{};
-  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-  termios raw = saved;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  char key = 0;
-  while (read(STDIN_FILENO, &key, 1) < 0 && detail::activeControl != nullptr &&
-         (detail::activeControl->requests.load() & breakRequested) == 0) {
+void onInterrupt(int) { request(breakRequested); }
+void onPauseKey(int) { request(pauseRequested); }
+void onPrinterEchoKey(int) { request(printerEchoToggleRequested); }
+
+// SA_RESETHAND has put the default action back; the raised signal is blocked while
+// the handler runs and ends the process as soon as it returns.
+void onTermination(int signal) {
+  console::TerminalSession::releaseFromSignal();
+  ::raise(signal);
+}
+
+struct Handled {
+  int signal;
+  void (*handler)(int);
+  unsigned flags;
+};
+constexpr std::array<Handled, 6> handledSignals{{
+    {SIGINT, onInterrupt, 0},
+    {SIGQUIT, onPauseKey, 0},
+    {SIGTSTP, onPrinterEchoKey, 0},
+    {SIGTERM, onTermination, SA_RESETHAND},
+    {SIGHUP, onTermination, SA_RESETHAND},
+    {SIGPIPE, nullptr, 0},  // ignored
+}};
+
+console::TerminalKeys* watchedKeys() {
+  return activeWatcher != nullptr ? activeWatcher->keys() : nullptr;
+}
+
+// Reads the rest of a key whose first byte was `first`: an escape sequence comes
+// in a burst. Returns false for Ins (CSI 2 ~), which does not count as a key here.
+bool finishKey(console::TerminalKeys& keys, std::uint8_t first) {
+  if (first != 0x1B) return true;
+  std::uint8_t byte = 0;
+  if (keys.terminalByte(byte, sequenceGap) != KeyWait::key) return true;  // Esc itself
+  if (byte == 'O') {
+    keys.terminalByte(byte, sequenceGap);
+    return true;
   }
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  if (byte != '[') return true;  // Alt with a key
+  std::string parameters;
+  while (keys.terminalByte(byte, sequenceGap) == KeyWait::key) {
+    if (byte >= 0x40 && byte <= 0x7E) return !(byte == '~' && parameters == "2");
+    parameters += static_cast<char>(byte);
+  }
+  return true;
+}
+
+void sleepFor(std::chrono::nanoseconds time) {
+  timespec left{static_cast<time_t>(time.count() / 1'000'000'000),
+                static_cast<long>(time.count() % 1'000'000'000)};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace
 
-KeyboardWatcher::KeyboardWatcher() {
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previousInterrupt_);
-  // A closed pipe on standard output loses the bytes; the run goes on.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &previousPipe_);
+KeyboardWatcher::KeyboardWatcher(console::TerminalKeys* keys) : keys_(keys) {
+  for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+    struct sigaction action {};
+    action.sa_handler = handledSignals[i].handler != nullptr ? handledSignals[i].handler : SIG_IGN;
+    action.sa_flags =
+        static_cast<int>(handledSignals[i].flags);  // no SA_RESTART: waits see the signal
+    sigemptyset(&action.sa_mask);
+    sigaction(handledSignals[i].signal, &action, &previous_[i]);
+  }
+  activeWatcher = this;
 }
 
 KeyboardWatcher::~KeyboardWatcher() {
-  sigaction(SIGINT, &previousInterrupt_, nullptr);
-  sigaction(SIGPIPE, &previousPipe_, nullptr);
+  activeWatcher = nullptr;
+  for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+    sigaction(handledSignals[i].signal, &previous_[i], nullptr);
+  }
 }
 
 void holdForPause() {
-  if (isatty(STDIN_FILENO) != 0) readOneKey();
+  console::theConsole().flushOutput();
+  console::TerminalKeys* keys = watchedKeys();
+  if (keys == nullptr) return;
+  console::RawMode raw(keys->fd(), console::SignalKeys::on);
+  if (!raw.active()) return;
+  keys->keepQueuedBytes();
+  for (;;) {
+    std::uint8_t byte = 0;
+    switch (keys->terminalByte(byte, console::waitForever)) {
+      case KeyWait::key:
+        if (finishKey(*keys, byte)) return;
+        break;
+      case KeyWait::interrupted: {
+        unsigned seen = detail::activeControl->requests.fetch_and(
+            ~unsigned{breakRequested | pauseRequested}, std::memory_order_relaxed);
+        if ((seen & breakRequested) != 0) return;
+        break;
+      }
+      case KeyWait::timeout:
+        break;
+      case KeyWait::closed:
+        return;
+    }
+  }
 }
 
 void discardTypeAhead() {
-  if (isatty(STDIN_FILENO) != 0) tcflush(STDIN_FILENO, TCIFLUSH);
+  if (console::TerminalKeys* keys = watchedKeys(); keys != nullptr) keys->discardTypeAhead();
 }
 
 void awaitAnyKey() {
-  if (isatty(STDIN_FILENO) == 0) return;
-  discardTypeAhead();
-  readOneKey();
+  console::TerminalKeys* keys = watchedKeys();
+  if (keys == nullptr) return;
+  console::RawMode raw(keys->fd(), console::SignalKeys::on);
+  if (!raw.active()) return;
+  sleepFor(promptPause);
+  keys->discardTypeAhead();
+  for (;;) {
+    std::uint8_t byte = 0;
+    KeyWait got = keys->nextByte(byte, console::waitForever);
+    if (got == KeyWait::key) {
+      finishKey(*keys, byte);
+      return;
+    }
+    if (got == KeyWait::closed) return;
+  }
 }
 
 }  // namespace kalmirox::run

@@ -1,34 +1,56 @@
 // The run's side of the host: the keyboard watcher (signals) and the waits at the
 // terminal that the check points and the end of the run need.
 //
-// The special keys arrive as signals: Ctrl+C (SIGINT) is the break. Every other key
-// stays in the terminal's input queue as type-ahead.
+// The special keys arrive as signals; the terminal session (console/
+// terminal_session.h) maps the keys onto them while the run lasts:
+//   SIGINT   Ctrl+C   the break request
+//   SIGQUIT  Ctrl+S   the pause request
+//   SIGTSTP  Ctrl+P   the printer echo toggle request
+// Their handlers only set request bits of the run's control (async-signal-safe, a
+// relaxed fetch_or on a lock-free atomic); the check points act on them. Every other
+// key stays in the terminal's input queue as type-ahead.
+//
+// SIGTERM and SIGHUP give the terminal back (TerminalSession::releaseFromSignal)
+// and then end the process by the same signal, as it would have ended without the
+// handler. SIGPIPE is ignored: a write to a closed pipe fails and its bytes are lost.
 #pragma once
 
+#include <array>
 #include <signal.h>
+
+namespace kalmirox::console {
+class TerminalKeys;
+}
 
 namespace kalmirox::run {
 
-// While it exists, the special keys set request bits of the run's control, and a
-// write to a closed pipe fails quietly instead of ending the process.
+// While it exists, the signals above are the watcher's. `keys` is the terminal's
+// keyboard, on which the pause and the key prompt wait; null without a terminal.
+// One watcher at a time: the waits below use the one that exists.
 class KeyboardWatcher {
  public:
-  KeyboardWatcher();
+  explicit KeyboardWatcher(console::TerminalKeys* keys);
   ~KeyboardWatcher();
   KeyboardWatcher(const KeyboardWatcher&) = delete;
   KeyboardWatcher& operator=(const KeyboardWatcher&) = delete;
 
+  console::TerminalKeys* keys() const { return keys_; }
+
  private:
-  struct sigaction previousInterrupt_ {};
-  struct sigaction previousPipe_ {};
+  console::TerminalKeys* keys_;
+  std::array<struct sigaction, 6> previous_{};
 };
 
-// Holds the run until an ordinary key is pressed at the terminal (it is swallowed).
-// A break requested during the hold only ends the hold.
+// The pause at a check point: shows all output so far, then holds the run until a
+// key is typed (not one typed ahead, which stays ahead); that key is swallowed,
+// Ins (which only toggles a mode) excepted. A break requested meanwhile only ends
+// the pause; a second pause request does nothing. Without a terminal, no hold.
 void holdForPause();
 // Discards the keys typed ahead at the terminal.
 void discardTypeAhead();
-// Waits for one key press at the terminal, not echoed; type-ahead is discarded first.
+// The key prompt's wait: a short pause, the keys typed ahead discarded, then one
+// key press awaited, not echoed. The special keys do not end the wait (their
+// signals only set requests that no check point serves any more).
 void awaitAnyKey();
 
 }  // namespace kalmirox::run

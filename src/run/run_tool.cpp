@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/printer_device.h"
+#include "console/terminal.h"
+#include "console/terminal_session.h"
 #include "files/files.h"
 #include "listing/listing.h"
 #include "run/failure_report.h"
@@ -41,32 +44,45 @@ void echoNo87(console::ByteSink& out) {
   out.write("\r\n");
 }
 
-// The parts of the host the run is connected to, fixed at start-up.
+// The parts of the host the run is connected to, fixed at start-up. They outlive
+// the run's state, whose console refers to them to its end.
 struct Host {
   std::unique_ptr<console::ByteSink> standardOutput = console::makeDescriptorSink(STDOUT_FILENO);
+  std::unique_ptr<console::TerminalSession> terminal;
+  console::PrinterDevice printer;
 };
 
+// Records the redirections, finds the terminal and decides the console's route,
+// once. With standard output redirected and standard input at a terminal, the
+// console still gets the terminal's screen, for the typed line's echo.
 void startRun(Control& control, console::Console& console, Host& host) {
   echoNo87(*host.standardOutput);
-  control.inputRedirected = isatty(STDIN_FILENO) == 0;
-  control.outputRedirected = isatty(STDOUT_FILENO) == 0;
+  control.inputRedirected = !console::isTerminal(STDIN_FILENO);
+  control.outputRedirected = !console::isTerminal(STDOUT_FILENO);
+  host.terminal = std::make_unique<console::TerminalSession>(!control.inputRedirected,
+                                                             !control.outputRedirected);
   console::ConsoleSetup setup;
-  setup.route = console::ConsoleRoute::stream;
+  setup.route =
+      control.outputRedirected ? console::ConsoleRoute::stream : console::ConsoleRoute::screen;
   setup.inputIsConsole = !control.inputRedirected;
   setup.stream = host.standardOutput.get();
+  setup.screen = host.terminal->screen();
+  setup.printer = &host.printer;
+  setup.keys = control.inputRedirected ? nullptr : host.terminal->keys();
   console.setUp(setup);
 }
 
-// Writes the failure report straight to standard output, after everything the
-// console still holds.
-void reportFailure(const RunFailure& failure, console::Console& console, Host& host) {
+// Text of the failure report and the end of the run, in code page 437, written
+// where the output stands once the console has emptied itself: on the screen as
+// its glyphs, else to standard output as the raw bytes.
+void writeRunText(std::string_view text, console::Console& console, Host& host) {
   console.flushOutput();
-  host.standardOutput->write(failureReport(failure));
-}
-
-void reportBreak(console::Console& console, Host& host) {
-  console.flushOutput();
-  host.standardOutput->write(report_text::interrupted);
+  console::TerminalScreen* screen = host.terminal->screen();
+  if (console.route() == console::ConsoleRoute::screen && screen != nullptr) {
+    screen->writeHostText(text);
+  } else {
+    host.standardOutput->write(text);
+  }
 }
 
 int endRun(EndReason reason, const Control& control, console::Console& console, Host& host) {
@@ -77,10 +93,10 @@ int endRun(EndReason reason, const Control& control, console::Console& console, 
   }
   console.flushOutput();
   if (reason != EndReason::normal && !control.inputRedirected && !control.outputRedirected) {
-    host.standardOutput->write("\r\n");
-    host.standardOutput->write(report_text::pressAnyKey);
+    writeRunText("\r\n", console, host);
+    writeRunText(report_text::pressAnyKey, console, host);
     awaitAnyKey();
-    host.standardOutput->write("\r\n");
+    writeRunText("\r\n", console, host);
   }
   switch (reason) {
     case EndReason::normal:
@@ -93,11 +109,29 @@ int endRun(EndReason reason, const Control& control, console::Console& console, 
   return exitFailure;
 }
 
+// The listing, with every failure and the break caught here, at the top of the
+// run, and reported.
+EndReason runAndReport(console::Console& console, Host& host) {
+  try {
+    listing::runListing();
+    return EndReason::normal;
+  } catch (const RunFailure& failure) {
+    writeRunText(failureReport(failure), console, host);
+  } catch (const RunBreak&) {
+    writeRunText(report_text::interrupted, console, host);
+    return EndReason::breakKey;
+  } catch (const std::bad_alloc&) {
+    writeRunText(failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())),
+                 console, host);
+  }
+  return EndReason::failure;
+}
+
 }  // namespace
 
 int runTool(int argc, char** argv) {
-  std::optional<RunState> state;
   Host host;
+  std::optional<RunState> state;
   try {
     state.emplace();
     state->control.commandLine = joinArguments(argc, argv);
@@ -107,23 +141,15 @@ int runTool(int argc, char** argv) {
     return exitEnvironmentFailure;
   }
   startRun(state->control, state->console, host);
-  KeyboardWatcher watcher;
-
-  EndReason reason = EndReason::normal;
-  try {
-    listing::runListing();
-  } catch (const RunFailure& failure) {
-    reportFailure(failure, state->console, host);
-    reason = EndReason::failure;
-  } catch (const RunBreak&) {
-    reportBreak(state->console, host);
-    reason = EndReason::breakKey;
-  } catch (const std::bad_alloc&) {
-    reportFailure(RunFailure::ordinary(FailureCode::outOfMemory, currentStep()), state->console,
-                  host);
-    reason = EndReason::failure;
+  int status = exitNormal;
+  {
+    KeyboardWatcher watcher(host.terminal->keys());
+    EndReason reason = runAndReport(state->console, host);
+    status = endRun(reason, state->control, state->console, host);
   }
-  return endRun(reason, state->control, state->console, host);
+  state->console.flushOutput();
+  host.terminal->release();
+  return status;
 }
 
 }  // namespace kalmirox::run

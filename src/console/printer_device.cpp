@@ -1,0 +1,48 @@
+#include "console/printer_device.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kalmirox::console {
+namespace {
+constexpr std::size_t printerBlock = 512;
+}
+
+PrinterDevice::~PrinterDevice() {
+  send();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void PrinterDevice::write(std::string_view bytes) {
+  bool lineEnd = false;
+  for (char byte : bytes) {
+    if (byte == '\r' || byte == '\n') {
+      pending_ += "\r\n";
+      lineEnd = true;
+    } else {
+      pending_ += byte;
+    }
+  }
+  if (lineEnd || pending_.size() >= printerBlock) send();
+}
+
+// A printer that is offline must not hold the run: the device is opened without
+// blocking, and what it does not take at once is dropped.
+void PrinterDevice::send() {
+  if (pending_.empty()) return;
+  if (!opened_) {
+    opened_ = true;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_APPEND);
+  }
+  std::string_view left = pending_;
+  while (fd_ >= 0 && !left.empty()) {
+    ssize_t written = ::write(fd_, left.data(), left.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    left.remove_prefix(static_cast<std::size_t>(written));
+  }
+  pending_.clear();
+}
+
+}  // namespace kalmirox::console
