@@ -1,0 +1,121 @@
+// Writes the benchmark tables into the directory named on the command line:
+//
+//   WIDE.DBF             32767 records of twelve fields of every type, no memo file
+//   MEMO.DBF + MEMO.DBT  32767 records whose memo texts run over one to five blocks,
+//                        with hard and soft line breaks: some 50 MB of memo file
+//
+// The contents are fixed (a seeded generator), so that every run measures the same bytes.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "support/table_builder.h"
+
+namespace {
+
+using kalmirox::support::TableSpec;
+
+constexpr int recordCount = 32767;
+
+std::string number(std::mt19937& random, int digits, int decimals) {
+  long long limit = 1;
+  for (int i = 0; i < digits; ++i) limit *= 10;
+  long long n = std::uniform_int_distribution<long long>(-limit / 10 + 1, limit - 1)(random);
+  if (decimals == 0) return std::to_string(n);
+  std::string text = std::to_string(n < 0 ? -n : n);
+  while (static_cast<int>(text.size()) <= decimals) text.insert(0, "0");
+  text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+  if (n < 0) text.insert(0, "-");
+  return text;
+}
+
+std::string date(std::mt19937& random) {
+  char text[9];
+  std::snprintf(
+      text, sizeof text, "%04d%02d%02d", std::uniform_int_distribution(1950, 2024)(random),
+      std::uniform_int_distribution(1, 12)(random), std::uniform_int_distribution(1, 28)(random));
+  return text;
+}
+
+std::string word(std::mt19937& random) {
+  static const char* const words[] = {"Holzer",   "Brandl",   "Graz",    "Linz",
+                                      "oak",      "board",    "hinge",   "invoice",
+                                      "delivery", "Salzburg", "payment", "order"};
+  return words[std::uniform_int_distribution<std::size_t>(0, std::size(words) - 1)(random)];
+}
+
+std::string words(std::mt19937& random, std::size_t width) {
+  std::string text;
+  while (text.size() + 12 < width) text += word(random) + " ";
+  return text;
+}
+
+// A memo text of 100 to 2400 bytes in lines of about 60, joined by soft line
+// breaks within a paragraph and hard ones between paragraphs.
+std::string memoText(std::mt19937& random) {
+  std::size_t length = std::uniform_int_distribution<std::size_t>(100, 2400)(random);
+  std::string text;
+  while (text.size() < length) {
+    text += words(random, 60);
+    text += std::uniform_int_distribution(0, 3)(random) == 0 ? "\r\n" : "\x8D\n";
+  }
+  return text;
+}
+
+TableSpec wideTable(std::mt19937& random) {
+  TableSpec t;
+  t.field("CUSTNO", 'N', 6).field("NAME", 'C', 24).field("CITY", 'C', 16).field("JOINED", 'D', 8);
+  t.field("BALANCE", 'N', 10, 2)
+      .field("VIP", 'L', 1)
+      .field("RATE", 'N', 8, 4)
+      .field("CODE", 'C', 6);
+  t.field("LASTSEEN", 'D', 8)
+      .field("ORDERS", 'N', 5)
+      .field("PAID", 'L', 1)
+      .field("REMARK", 'C', 30);
+  t.lastUpdate(2024, 3, 15);
+  for (int i = 0; i < recordCount; ++i) {
+    t.record({std::to_string(100000 + i % 900000), words(random, 24), word(random), date(random),
+              number(random, 7, 2), i % 3 ? "T" : "F", number(random, 3, 4),
+              std::to_string(i % 9999).insert(0, "AB"), date(random), std::to_string(i % 99999),
+              i % 2 ? "Y" : "N", words(random, 30)},
+             i % 50 == 0 ? '*' : ' ');
+  }
+  return t;
+}
+
+TableSpec memoTable(std::mt19937& random) {
+  TableSpec t;
+  t.field("CUSTNO", 'N', 6)
+      .field("NAME", 'C', 24)
+      .field("BALANCE", 'N', 10, 2)
+      .field("NOTES", 'M', 10);
+  t.lastUpdate(2024, 3, 15);
+  for (int i = 0; i < recordCount; ++i) {
+    t.record({std::to_string(100000 + i), words(random, 24), number(random, 7, 2),
+              i % 10 == 0 ? "" : t.memo(memoText(random))});
+  }
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make-bench-tables DIRECTORY\n";
+    return 2;
+  }
+  try {
+    std::mt19937 random(20241223);
+    std::filesystem::create_directories(argv[1]);
+    wideTable(random).writeTo(argv[1], "WIDE");
+    memoTable(random).writeTo(argv[1], "MEMO");
+  } catch (const std::exception& e) {
+    std::cerr << "make-bench-tables: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
