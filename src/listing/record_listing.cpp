@@ -18,12 +18,6 @@ namespace {
 
 // A record whose flag byte is this is deleted and prints nothing.
 constexpr char deletedFlag = '*';
-// Field types, compared as one-byte texts: lower-case letters match none.
-constexpr std::string_view characterType = "C";
-constexpr std::string_view dateType = "D";
-constexpr std::string_view numericType = "N";
-constexpr std::string_view logicalType = "L";
-constexpr std::string_view memoType = "M";
 
 }  // namespace
 
@@ -68,31 +62,40 @@ void TableListing::listRecord() {
   }
 }
 
+// One item per known field type, with the line end; a field of any other type
+// prints nothing.
 void TableListing::printFieldValue(const TextValue& fieldText, const FieldDescriptor& field) {
-  const char typeByte = static_cast<char>(field.type);
-  const std::string_view type(&typeByte, 1);
-  if (text::textEquals(type, dateType)) {
-    checkBreak(step::printDate);
-    // Month / day / year, from the stored year (4), month (2) and day (2).
-    writeItem(text::concatText(
-                  text::concatText(
-                      text::concatText(text::concatText(text::middleBytes(fieldText, 5, 2), "/"),
-                                       text::middleBytes(fieldText, 7, 2)),
-                      "/"),
-                  text::middleBytes(fieldText, 3, 2)),
-              true);
-  } else if (text::textEquals(type, characterType)) {
-    checkBreak(step::printCharacter);
-    writeItem(fieldText, true);
-  } else if (text::textEquals(type, numericType)) {
-    printNumericField(fieldText, field);
-  } else if (text::textEquals(type, logicalType)) {
-    checkBreak(step::printLogical);
-    bool isTrue = text::textEquals(fieldText, "T") || text::textEquals(fieldText, "Y");
-    writeItem(static_cast<std::int16_t>(isTrue ? -1 : 0), true);
-  } else if (text::textEquals(type, memoType)) {
-    checkBreak(step::printMemo);
-    printMemoField(fieldText);
+  std::optional<FieldType> type = knownFieldType(field.type);
+  if (!type) return;
+  switch (*type) {
+    case FieldType::date:
+      checkBreak(step::printDate);
+      // Month / day / year, from the stored year (4), month (2) and day (2).
+      writeItem(text::concatText(
+                    text::concatText(
+                        text::concatText(text::concatText(text::middleBytes(fieldText, 5, 2), "/"),
+                                         text::middleBytes(fieldText, 7, 2)),
+                        "/"),
+                    text::middleBytes(fieldText, 3, 2)),
+                true);
+      return;
+    case FieldType::character:
+      checkBreak(step::printCharacter);
+      writeItem(fieldText, true);
+      return;
+    case FieldType::numeric:
+      printNumericField(fieldText, field);
+      return;
+    case FieldType::logical: {
+      checkBreak(step::printLogical);
+      bool isTrue = text::textEquals(fieldText, "T") || text::textEquals(fieldText, "Y");
+      writeItem(static_cast<std::int16_t>(isTrue ? -1 : 0), true);
+      return;
+    }
+    case FieldType::memo:
+      checkBreak(step::printMemo);
+      printMemoField(fieldText);
+      return;
   }
 }
 

@@ -26,16 +26,6 @@ constexpr std::string_view dateLabel = "Date of last update     :";
 constexpr std::string_view heading = "Field  Field Name     Type   Width  Dec";
 constexpr std::string_view fieldLineTemplate = "#####  \\     \\   \\       \\     ###  ###";
 
-// Type names of the five known type bytes. Any other byte keeps the name of the
-// field line before it.
-struct TypeName {
-  std::string_view typeByte;
-  std::string_view name;
-};
-constexpr TypeName typeNames[] = {
-    {"C", "Character"}, {"D", "Date"}, {"N", "Numeric"}, {"L", "Logical"}, {"M", "Memo"},
-};
-
 }  // namespace
 
 void TableListing::printStructureReport() {
@@ -72,12 +62,9 @@ void TableListing::printFieldLine(int number, TextValue& typeName) {
   FieldDescriptor field = decodeFieldDescriptor(entry);
 
   checkBreak(step::testTypeByte);
-  TextValue typeByte = text::textFromMemory(std::span(entry).subspan(11, 1));
-  for (const TypeName& known : typeNames) {
-    if (text::textEquals(typeByte, known.typeByte)) {
-      text::assignText(typeName, known.name);
-      break;
-    }
+  // A type byte of no known type keeps the type name of the line before.
+  if (std::optional<FieldType> type = knownFieldType(field.type)) {
+    text::assignText(typeName, fieldTypeName(*type));
   }
 
   checkBreak(step::writeFieldLine);

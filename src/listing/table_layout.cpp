@@ -34,6 +34,39 @@ FieldDescriptor decodeFieldDescriptor(std::span<const std::uint8_t, fieldDescrip
   return {bytes.first<fieldNameSize>(), bytes[11], bytes[16], bytes[17]};
 }
 
+std::optional<FieldType> knownFieldType(std::uint8_t typeByte) {
+  switch (typeByte) {
+    case 'C':
+      return FieldType::character;
+    case 'D':
+      return FieldType::date;
+    case 'N':
+      return FieldType::numeric;
+    case 'L':
+      return FieldType::logical;
+    case 'M':
+      return FieldType::memo;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string_view fieldTypeName(FieldType type) {
+  switch (type) {
+    case FieldType::character:
+      return "Character";
+    case FieldType::date:
+      return "Date";
+    case FieldType::numeric:
+      return "Numeric";
+    case FieldType::logical:
+      return "Logical";
+    case FieldType::memo:
+      return "Memo";
+  }
+  return {};
+}
+
 std::int16_t fieldCountFor(std::int16_t headerLength) {
   return static_cast<std::int16_t>(headerLength / fieldDescriptorSize - 1);
 }

@@ -17,7 +17,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace kalmirox::listing {
@@ -53,6 +55,13 @@ struct FieldDescriptor {
   std::uint8_t decimalCount = 0;
 };
 FieldDescriptor decodeFieldDescriptor(std::span<const std::uint8_t, fieldDescriptorSize> bytes);
+
+// The field types the listing knows. Only the five capital letters C, D, N, L and
+// M name them; any other type byte (a lower-case "c" too) is no known type.
+enum class FieldType : std::uint8_t { character, date, numeric, logical, memo };
+std::optional<FieldType> knownFieldType(std::uint8_t typeByte);
+// "Character", "Date", "Numeric", "Logical" or "Memo".
+std::string_view fieldTypeName(FieldType type);
 
 // The field count follows from the header length alone: header length / 32
 // (truncated toward zero) minus 1, from -1025 to 1022.
