@@ -145,6 +145,15 @@ void Console::writeTypedLineEnd() {
   typedLine_ = typed;
 }
 
+void Console::writeBell() {
+  if (route_ == ConsoleRoute::stream) {
+    buffer_ += '\a';
+    if (buffer_.size() >= streamBufferSize) flushOutput();
+  } else if (screen_ != nullptr) {
+    screen_->putByte(7, false);
+  }
+}
+
 // An item that does not fit into the rest of the line begins on a new one; at
 // column 1 it stays, however long it is.
 void Console::fitItem(int length) {

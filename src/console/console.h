@@ -95,6 +95,12 @@ class Console {
   void setGlyphMode(bool on) { glyphMode_ = on; }
   void writeTypedLineEnd();
   void togglePrinterEcho() { printerEcho_ = !printerEcho_; }
+  // What the line input needs to know of the surroundings.
+  bool inputIsConsole() const { return inputIsConsole_; }
+  bool printerEchoOn() const { return printerEcho_; }
+  // The line input's beep: the bell byte 7 to standard output as it is, past the
+  // byte table (the stream's column stays), or the bell of the screen.
+  void writeBell();
 
   // Writes an item's bytes under the fit rule, or hands the item to the active template.
   void writeTextItem(std::string_view bytes, bool lineEnd);
