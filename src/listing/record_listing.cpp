@@ -41,7 +41,7 @@ void TableListing::listRecords() {
 void TableListing::listRecord() {
   checkBreak(step::makeRecordText);
   // The new text is made while the previous record's text still exists.
-  text::assignText(recordText_, text::repeatByte(header_.recordLength, " "));
+  text::assignRepeatByte(recordText_, header_.recordLength, " ");
   checkBreak(step::readRecord);
   files::readSequential(files::tableFileNumber, recordText_);
 
@@ -54,7 +54,7 @@ void TableListing::listRecord() {
   for (int number = 1; number <= fieldCount_; ++number) {
     FieldDescriptor field = decodeFieldDescriptor(fields_.entry(number));
     checkBreak(step::cutFieldText);
-    text::assignText(fieldText_, text::middleBytes(recordText_, fieldPosition, field.width));
+    text::assignMiddleBytes(fieldText_, recordText_, fieldPosition, field.width);
     checkBreak(step::printField);
     printFieldValue(fieldText_, field);
     checkBreak(step::advanceFieldPosition);

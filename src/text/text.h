@@ -72,12 +72,17 @@ class TextValue {
   TextValue() noexcept = default;
   // A new text holding `bytes`; failure 14 when its room does not fit.
   // REQUIRES: bytes.size() <= maxTextLength.
-  explicit TextValue(std::string_view bytes) : bytes_(take(bytes.size()), '\0') {
-    bytes.copy(bytes_.data(), bytes.size());
-  }
+  explicit TextValue(std::string_view bytes) : bytes_((take(bytes.size()), bytes)) {}
   // A new text of `length` copies of `byte`.
   TextValue(std::size_t length, std::uint8_t byte)
-      : bytes_(take(length), static_cast<char>(byte)) {}
+      : bytes_((take(length), length), static_cast<char>(byte)) {}
+  // A new text of the bytes of a followed by the bytes of b.
+  // REQUIRES: a.size() + b.size() <= maxTextLength.
+  TextValue(std::string_view a, std::string_view b) {
+    take(a.size() + b.size());
+    bytes_.reserve(a.size() + b.size());
+    bytes_.append(a).append(b);
+  }
 
   // A copy is a new text and takes room of its own.
   TextValue(const TextValue& other) : TextValue(other.view()) {}
@@ -86,20 +91,37 @@ class TextValue {
   // Assignment makes the new value before it releases the old one, so for a
   // moment both take room.
   TextValue& operator=(const TextValue& other) {
-    if (this != &other) {
-      TextValue copy(other);
-      *this = std::move(copy);
-    }
+    assign(other.view());
     return *this;
   }
   TextValue& operator=(TextValue&& other) noexcept {
     if (this != &other) {
-      std::string old = std::exchange(bytes_, std::exchange(other.bytes_, {}));
-      theStore().give(roomFor(static_cast<int>(old.size())));
+      int oldRoom = room();
+      bytes_.swap(other.bytes_);
+      other.bytes_.clear();
+      theStore().give(oldRoom);
     }
     return *this;
   }
-  ~TextValue() { theStore().give(roomFor(static_cast<int>(bytes_.size()))); }
+  ~TextValue() { theStore().give(room()); }
+
+  // The variable's new value is a copy of `bytes` (which may lie in the old value).
+  // The room of the new value is taken while the old one still exists; the old
+  // value's buffer is reused, so a text replaced by one of like length costs no
+  // allocation.
+  void assign(std::string_view bytes) {
+    int oldRoom = room();
+    take(bytes.size());
+    bytes_.assign(bytes.data(), bytes.size());
+    theStore().give(oldRoom);
+  }
+  // The same, with `length` copies of `byte`.
+  void assign(std::size_t length, std::uint8_t byte) {
+    int oldRoom = room();
+    take(length);
+    bytes_.assign(length, static_cast<char>(byte));
+    theStore().give(oldRoom);
+  }
 
   std::int16_t length() const { return static_cast<std::int16_t>(bytes_.size()); }
   bool empty() const { return bytes_.empty(); }
@@ -113,10 +135,10 @@ class TextValue {
   }
 
  private:
-  static std::size_t take(std::size_t length) {
+  static void take(std::size_t length) {
     theStore().takeForText(roomFor(static_cast<int>(length)));
-    return length;
   }
+  int room() const { return roomFor(static_cast<int>(bytes_.size())); }
   std::string bytes_;
 };
 
@@ -173,6 +195,14 @@ std::int16_t findText(TextArg t, TextArg p);
 TextValue leftmostBytes(TextArg t, std::int16_t count);
 TextValue rightmostBytes(TextArg t, std::int16_t count);
 TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count);
+// assignText(variable, middleBytes(t, position, count)) and
+// assignText(variable, repeatByte(count, pattern)) in one step each: the same
+// checks, the same room at every moment (the new value's beside the old one's),
+// but the variable's buffer is reused instead of an intermediate being made.
+// For the record listing's per-field and per-record texts.
+void assignMiddleBytes(TextValue& variable, const TextValue& t, std::int16_t position,
+                       std::int16_t count);
+void assignRepeatByte(TextValue& variable, std::int16_t count, TextArg pattern);
 inline std::int16_t textLength(TextArg t) { return t.length(); }
 TextValue oneByteText(int code);
 int firstByteCode(TextArg t);

@@ -21,16 +21,16 @@ TextValue partOf(TextArg& t, std::size_t offset, std::size_t count) {
 void assignText(TextValue& variable, TextArg value) {
   // A copy of a held text is made before the old value goes, even for a variable
   // assigned to itself.
-  variable = value.ownsIntermediate() ? value.takeIntermediate() : TextValue(value.view());
+  if (value.ownsIntermediate()) {
+    variable = value.takeIntermediate();
+  } else {
+    variable.assign(value.view());
+  }
 }
 
 TextValue concatText(TextArg a, TextArg b) {
   if (a.view().size() + b.view().size() > static_cast<std::size_t>(maxTextLength)) illegalCall();
-  TextValue result(a.view().size() + b.view().size(), 0);
-  auto out = result.writableBytes();
-  std::copy(a.view().begin(), a.view().end(), out.begin());
-  std::copy(b.view().begin(), b.view().end(),
-            out.begin() + static_cast<std::ptrdiff_t>(a.view().size()));
+  TextValue result(a.view(), b.view());
   a.release();
   b.release();
   return result;
@@ -56,14 +56,32 @@ TextValue rightmostBytes(TextArg t, std::int16_t count) {
   return partOf(t, length - keep, keep);
 }
 
-TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count) {
+namespace {
+// The part of t that middleBytes gives, after its checks.
+std::string_view middlePart(std::string_view t, std::int16_t position, std::int16_t count) {
   if (count < 0 || position < 1) illegalCall();
   auto offset = static_cast<std::size_t>(position - 1);
-  if (offset >= t.view().size()) {
-    t.release();
-    return TextValue();
-  }
-  return partOf(t, offset, static_cast<std::size_t>(count));
+  if (offset >= t.size()) return {};
+  return t.substr(offset, static_cast<std::size_t>(count));
+}
+
+// The byte repeatByte repeats, after the checks that come before the count of 0.
+std::uint8_t repeatedByte(std::int16_t count, std::string_view pattern) {
+  if (pattern.empty()) illegalCall();
+  if (count < 0) illegalCall();
+  return static_cast<std::uint8_t>(pattern.front());
+}
+}  // namespace
+
+TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count) {
+  TextValue result(middlePart(t.view(), position, count));
+  t.release();
+  return result;
+}
+
+void assignMiddleBytes(TextValue& variable, const TextValue& t, std::int16_t position,
+                       std::int16_t count) {
+  variable.assign(middlePart(t.view(), position, count));
 }
 
 TextValue oneByteText(int code) {
@@ -77,13 +95,15 @@ int firstByteCode(TextArg t) {
 }
 
 TextValue repeatByte(std::int16_t count, TextArg pattern) {
-  if (pattern.view().empty()) illegalCall();
-  if (count == 0) return TextValue();
-  if (count < 0) illegalCall();
-  TextValue result(static_cast<std::size_t>(count),
-                   static_cast<std::uint8_t>(pattern.view().front()));
+  std::uint8_t byte = repeatedByte(count, pattern.view());
+  TextValue result(static_cast<std::size_t>(count), byte);
   pattern.release();
   return result;
+}
+
+void assignRepeatByte(TextValue& variable, std::int16_t count, TextArg pattern) {
+  std::uint8_t byte = repeatedByte(count, pattern.view());
+  variable.assign(static_cast<std::size_t>(count), byte);
 }
 
 TextValue upperCase(TextArg t) {

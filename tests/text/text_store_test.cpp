@@ -107,6 +107,42 @@ TEST_F(TextStoreTest, TwoRecordTextsOfTheLongestLengthCannotExistAtOnce) {
   EXPECT_EQ(used(), roomFor(20000));
 }
 
+// The fused assignments take the room the intermediate would have taken, at the
+// same moment: they fail exactly where assignText of the intermediate fails.
+TEST_F(TextStoreTest, FusedAssignmentsFailWhereTheirIntermediatesWould) {
+  for (bool fused : {false, true}) {
+    SCOPED_TRACE(fused ? "fused" : "intermediate");
+    TextValue record;
+    auto assignRecord = [&](std::int16_t length) {
+      if (fused) {
+        assignRepeatByte(record, length, " ");
+      } else {
+        assignText(record, repeatByte(length, " "));
+      }
+    };
+    assignRecord(29000);
+    EXPECT_EQ(used(), roomFor(29000));
+    try {
+      assignRecord(31000);  // 29002 + 31002 > 59658
+      ADD_FAILURE() << "no failure";
+    } catch (const RunFailure& failure) {
+      EXPECT_EQ(failure.code(), FailureCode::outOfStringSpace);
+    }
+    EXPECT_EQ(used(), roomFor(29000));
+    assignRecord(29000);  // 2 * 29002 fits
+    TextValue field;
+    if (fused) {
+      assignMiddleBytes(field, record, 3, 1000);
+    } else {
+      assignText(field, middleBytes(record, 3, 1000));
+    }
+    EXPECT_EQ(used(), roomFor(29000) + roomFor(1000));
+    EXPECT_EQ(field.length(), 1000);
+    EXPECT_THROW(assignRepeatByte(field, -1, " "), RunFailure);
+    EXPECT_THROW(assignMiddleBytes(field, record, 0, 1), RunFailure);
+  }
+}
+
 TEST_F(TextStoreTest, CopyConstructionTakesRoomAndMoveDoesNot) {
   TextValue a(std::string_view("hello"));
   TextValue copy(a);
