@@ -35,7 +35,7 @@ void ScreenPainter::begin(ScreenPosition cursor, bool scrollFirst) {
   }
   appendPosition({cursor.row, std::min(cursor.column, lineWidth)});
   at_ = {cursor.row, std::min(cursor.column, lineWidth)};
-  atKnown_ = true;
+  atKnown_ = columnKnown_ = true;
 }
 
 void ScreenPainter::appendPosition(ScreenPosition target) {
@@ -48,7 +48,7 @@ void ScreenPainter::appendPosition(ScreenPosition target) {
 
 // The shortest way there that the painter knows: nothing, CR, CR LF or CUP.
 void ScreenPainter::moveTo(ScreenPosition target) {
-  if (atKnown_ && at_ == target) return;
+  if (atKnown_ && columnKnown_ && at_ == target) return;
   if (atKnown_ && target.column == 1 && target.row == at_.row) {
     buffer_ += '\r';
   } else if (atKnown_ && target.column == 1 && target.row == at_.row + 1) {
@@ -57,14 +57,16 @@ void ScreenPainter::moveTo(ScreenPosition target) {
     appendPosition(target);
   }
   at_ = target;
-  atKnown_ = true;
+  atKnown_ = columnKnown_ = true;
 }
 
 void ScreenPainter::cellPut(ScreenPosition at, std::uint8_t byte) {
   moveTo(at);
   buffer_ += glyphUtf8(byte);
-  // With auto-wrap off the cursor stays on column W after its cell.
-  at_.column = std::min(at.column + 1, lineWidth);
+  // After the cell in column W the cursor stays there on an 80-column terminal
+  // and moves on to column 81 of a wider one: only its row is sure.
+  ++at_.column;
+  columnKnown_ = at.column < lineWidth;
   if (buffer_.size() >= streamingBytes) writeCollected();
 }
 
@@ -72,7 +74,7 @@ void ScreenPainter::scrolledUp() {
   if (!atKnown_ || at_.row != windowRows_) appendPosition({windowRows_, 1});
   buffer_ += "\r\n";
   at_ = {windowRows_, 1};
-  atKnown_ = true;
+  atKnown_ = columnKnown_ = true;
 }
 
 void ScreenPainter::cleared() {
@@ -81,7 +83,7 @@ void ScreenPainter::cleared() {
     buffer_ += "\x1b[80X";
   }
   at_ = {windowRows_, 1};
-  atKnown_ = true;
+  atKnown_ = columnKnown_ = true;
 }
 
 void ScreenPainter::bellRung() { buffer_ += '\a'; }

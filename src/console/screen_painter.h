@@ -87,8 +87,9 @@ class ScreenPainter final : public ScreenModel::Observer {
   ByteSink& terminal_;
   int windowRows_;
   std::string buffer_;
-  ScreenPosition at_{1, 1};  // the terminal's cursor, columns 1..W
-  bool atKnown_ = false;     // false until the painter has placed the cursor itself
+  ScreenPosition at_{1, 1};   // the terminal's cursor
+  bool atKnown_ = false;      // false until the painter has placed the cursor itself
+  bool columnKnown_ = false;  // false after a cell in column W (see cellPut)
   bool hidden_ = false;
   bool shapeChanged_ = false;
   bool ended_ = false;

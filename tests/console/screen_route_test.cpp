@@ -1,0 +1,162 @@
+// The screen route as the console drives it: items, line ends and the fit rule on
+// the screen model, the typed-line state's routing, and the printer echo.
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/screen_model.h"
+#include "run/run_state.h"
+
+namespace kalmirox::console {
+namespace {
+
+using namespace std::string_view_literals;
+
+// The screen surface over a bare model, as the terminal screen is without its painter.
+class ModelScreen final : public ScreenSurface {
+ public:
+  explicit ModelScreen(int rows) : model(rows, {1, 1}) { model.setObserver(&bells); }
+  void putByte(std::uint8_t byte, bool asGlyph) override { model.putByte(byte, asGlyph); }
+  ScreenPosition cursor() const override { return model.cursor(); }
+  void moveCursor(ScreenPosition position) override { model.moveCursor(position); }
+  int windowRows() const override { return model.windowRows(); }
+  long scrolledRows() const override { return model.scrolledRows(); }
+  void setCursorShape(CursorShape) override {}
+  void flush() override {}
+
+  // A row's cells, unwritten and NUL cells as blanks, trailing blanks cut.
+  std::string row(int number) const {
+    std::string text = model.rowBytes(number);
+    for (char& cell : text) {
+      if (cell == '\0') cell = ' ';
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+
+  struct BellCount final : ScreenModel::Observer {
+    void cellPut(ScreenPosition, std::uint8_t) override {}
+    void scrolledUp() override {}
+    void cleared() override {}
+    void bellRung() override { ++rung; }
+    int rung = 0;
+  } bells;
+  ScreenModel model;
+};
+
+// A run whose console has the screen route, or the stream route with the screen
+// of a terminal on standard input.
+class ScreenConsole {
+ public:
+  explicit ScreenConsole(ConsoleRoute route = ConsoleRoute::screen, int rows = 25) : screen(rows) {
+    ConsoleSetup setup;
+    setup.route = route;
+    setup.inputIsConsole = true;
+    setup.stream = &stream;
+    setup.screen = &screen;
+    setup.printer = &printer;
+    theConsole().setUp(setup);
+  }
+  std::string streamed() {
+    theConsole().flushOutput();
+    return stream.bytes();
+  }
+
+  run::RunState state;
+  ModelScreen screen;
+  StringSink stream;
+  StringSink printer;
+};
+
+void writeText(const std::string& bytes, bool lineEnd) {
+  writeItem(std::string_view(bytes), lineEnd);
+}
+
+TEST(ScreenRouteTest, FitRuleAndLineEndsOnTheScreen) {
+  const std::string label = "Structure for database: ";
+  {
+    ScreenConsole console;
+    writeText(label, false);
+    writeText(std::string(56, 'N'), true);  // 80 columns: one row
+    EXPECT_EQ(console.screen.row(1), label + std::string(56, 'N'));
+    EXPECT_EQ(console.screen.cursor(), (ScreenPosition{2, 1}));
+  }
+  {
+    ScreenConsole console;
+    writeText(label, false);
+    writeText(std::string(57, 'N'), true);                             // starts on the next row
+    EXPECT_EQ(console.screen.model.rowBytes(1).substr(0, 24), label);  // the blank stays
+    EXPECT_EQ(console.screen.row(2), std::string(57, 'N'));
+    EXPECT_EQ(console.screen.cursor(), (ScreenPosition{3, 1}));
+  }
+  {
+    ScreenConsole console;
+    writeText(std::string(200, 'x'), true);  // three rows, the line end after them only
+    EXPECT_EQ(console.screen.row(1), std::string(80, 'x'));
+    EXPECT_EQ(console.screen.row(2), std::string(80, 'x'));
+    EXPECT_EQ(console.screen.row(3), std::string(40, 'x'));
+    EXPECT_EQ(console.screen.cursor(), (ScreenPosition{4, 1}));
+  }
+  {
+    ScreenConsole console;
+    writeText(std::string(80, 'x'), false);
+    EXPECT_EQ(outputColumn(), 81);  // the full-line state is the output column
+    writeItem(std::int16_t{7}, true);
+    EXPECT_EQ(console.screen.row(2), " 7");
+    EXPECT_EQ(console.streamed(), "");  // nothing reaches standard output
+  }
+}
+
+TEST(ScreenRouteTest, ItemBytesAreCellsControlsAndNulBlanks) {
+  ScreenConsole console;
+  writeItem("NAME\0\0\0"sv, false);
+  EXPECT_EQ(outputColumn(), 8);  // 7 columns on the screen, NULs included
+  writeItem("|\x1A\x07|"sv, true);
+  EXPECT_EQ(console.screen.row(1), "NAME   |\x1A|");
+  EXPECT_EQ(console.screen.bells.rung, 1);
+  writeItem("one\rtwo\nthree"sv, true);  // a memo text's breaks begin rows
+  EXPECT_EQ(console.screen.row(2), "one");
+  EXPECT_EQ(console.screen.row(3), "two");
+  EXPECT_EQ(console.screen.row(4), "three");
+}
+
+TEST(ScreenRouteTest, TheListingScrollsTheWindowAndNeverTheLastRow) {
+  ScreenConsole console(ConsoleRoute::screen, 5);
+  for (int i = 1; i <= 9; ++i) writeText("line " + std::to_string(i), true);
+  EXPECT_EQ(console.screen.windowRows(), 4);
+  EXPECT_EQ(console.screen.row(1), "line 7");
+  EXPECT_EQ(console.screen.row(3), "line 9");
+  EXPECT_EQ(console.screen.row(4), "");
+  EXPECT_EQ(console.screen.scrolledRows(), 6);
+}
+
+TEST(ScreenRouteTest, PrinterEchoCopiesScreenBytesOutsideTheTypedLine) {
+  ScreenConsole console;
+  writeText("before", true);
+  theConsole().togglePrinterEcho();
+  writeText("echoed", true);
+  beginTypedLine();
+  writeByte('t');
+  endTypedLine();
+  theConsole().togglePrinterEcho();
+  writeText("after", true);
+  EXPECT_EQ(console.printer.bytes(), "echoed\r");
+  EXPECT_EQ(console.screen.row(3), "tafter");  // the typed byte reached the screen alone
+}
+
+TEST(ScreenRouteTest, RedirectedOutputSendsTypedLineEchoToTheScreenOnly) {
+  ScreenConsole console(ConsoleRoute::stream);
+  writeText("prompt ", false);
+  beginTypedLine();
+  setGlyphMode(true);
+  for (char key : "AB\x01"sv) writeByte(static_cast<std::uint8_t>(key));
+  setGlyphMode(false);
+  endTypedLine();
+  writeTypedLineEnd();
+  EXPECT_EQ(console.streamed(), "prompt \r\n");
+  EXPECT_EQ(console.screen.row(1), "AB\x01");  // Ctrl+A as its glyph cell
+  EXPECT_EQ(console.screen.cursor(), (ScreenPosition{2, 1}));
+}
+
+}  // namespace
+}  // namespace kalmirox::console
