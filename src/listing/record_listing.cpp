@@ -107,10 +107,22 @@ void TableListing::printNumericField(const TextValue& fieldText, const FieldDesc
   const char decimals = static_cast<char>(field.decimalCount);
   if (decimals != ' ') {
     checkBreak(step::readDecimalCount);
-    value /= text::powerOfTen(text::readNumber(std::string_view(&decimals, 1)));
+    value /= decimalDivisor(field.decimalCount);
   }
   checkBreak(step::printNumeric);
   writeItem(value, true);
+}
+
+// The power of ten a decimal count's one-byte text names. It depends on the byte
+// alone, so each byte's divisor is worked out once, when a field first needs it
+// (its failure, for "%", comes at that moment as it would at any other).
+double TableListing::decimalDivisor(std::uint8_t decimalCount) {
+  std::optional<double>& divisor = decimalDivisors_[decimalCount];
+  if (!divisor) {
+    const char byte = static_cast<char>(decimalCount);
+    divisor = text::powerOfTen(text::readNumber(std::string_view(&byte, 1)));
+  }
+  return *divisor;
 }
 
 }  // namespace kalmirox::listing

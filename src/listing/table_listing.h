@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "listing/table_layout.h"
 #include "text/text.h"
@@ -31,6 +32,7 @@ class TableListing {
   void listRecord();
   void printFieldValue(const text::TextValue& fieldText, const FieldDescriptor& field);
   void printNumericField(const text::TextValue& fieldText, const FieldDescriptor& field);
+  double decimalDivisor(std::uint8_t decimalCount);
 
   // Memo text.
   void printMemoField(const text::TextValue& fieldText);
@@ -49,6 +51,7 @@ class TableListing {
   std::array<std::uint8_t, memoBlockSize> memoBuffer_{};
   text::TextValue recordText_;
   text::TextValue fieldText_;
+  std::array<std::optional<double>, 256> decimalDivisors_{};  // by decimal count byte
 };
 
 }  // namespace kalmirox::listing
