@@ -143,39 +143,43 @@ class TextValue {
 };
 
 // An operand of a text operation: a text that a variable holds or a text written
-// into the tool, borrowed; or an intermediate result, which the operand takes
-// over and the operation releases as soon as its own result exists.
-// It belongs to one call: it can be handed on, never copied.
+// into the tool, borrowed; or an intermediate result, which the operation consumes:
+// it releases the intermediate's room as soon as its own result exists (the
+// intermediate itself, a temporary of the calling expression, is then empty).
+// It belongs to one call and refers to what it was made from, which outlives the
+// call: it can be handed on, never copied.
 class TextArg {
  public:
   TextArg(const TextValue& held) noexcept : view_(held.view()) {}  // NOLINT: implicit by design
   TextArg(TextValue&& intermediate) noexcept                       // NOLINT
-      : owned_(std::move(intermediate)), view_(owned_.view()) {}
+      : view_(intermediate.view()), intermediate_(&intermediate) {}
   TextArg(std::string_view literal) noexcept : view_(literal) {}  // NOLINT
   TextArg(const char* literal) noexcept : view_(literal) {}       // NOLINT
-  // Handing an operand on (to the operation that consumes it) moves what it took over.
+  // Handing an operand on (to the operation that consumes it) hands on what it consumes.
   TextArg(TextArg&& other) noexcept
-      : owned_(std::move(other.owned_)), view_(owned_.empty() ? other.view_ : owned_.view()) {
-    other.view_ = {};
-  }
+      : view_(std::exchange(other.view_, {})),
+        intermediate_(std::exchange(other.intermediate_, nullptr)) {}
   TextArg(const TextArg&) = delete;
   TextArg& operator=(const TextArg&) = delete;
   TextArg& operator=(TextArg&&) = delete;
 
   std::string_view view() const { return view_; }
   std::int16_t length() const { return static_cast<std::int16_t>(view_.size()); }
-  // Releases an intermediate the operand took over; the view is gone with it.
+  // Releases an intermediate; the view is gone with it.
   void release() noexcept {
-    owned_ = TextValue();
+    if (intermediate_ != nullptr) *std::exchange(intermediate_, nullptr) = TextValue();
     view_ = {};
   }
-  // The taken-over intermediate, handed on whole (assignText takes it over).
-  bool ownsIntermediate() const { return !owned_.empty(); }
-  TextValue takeIntermediate() noexcept { return std::move(owned_); }
+  // The intermediate, handed on whole (assignText takes it over).
+  bool ownsIntermediate() const { return intermediate_ != nullptr; }
+  TextValue takeIntermediate() noexcept {
+    view_ = {};
+    return std::move(*std::exchange(intermediate_, nullptr));
+  }
 
  private:
-  TextValue owned_;
   std::string_view view_;
+  TextValue* intermediate_ = nullptr;
 };
 
 // ---- text operations ----------------------------------------------------------
