@@ -30,6 +30,7 @@ class TypedLineSession {
   explicit TypedLineSession(Console& console) : console_(console), echo_(console) {
     console_.beginTypedLine();
     console_.setGlyphMode(true);
+    echo_.hideCursor();  // until the input waits for a key
   }
   ~TypedLineSession() {
     console_.endTypedLine();
@@ -240,11 +241,10 @@ void readLine(text::TextArg prompt, text::TextValue& target) {
   Console& console = theConsole();
   if (!prompt.view().empty()) writeItem(std::move(prompt), false);
   std::string line;
-  if (console.inputIsConsole()) {
-    TerminalKeys ownKeys(STDIN_FILENO);  // when the run handed the console no keyboard
-    KeySource& keys = console.keys() != nullptr ? *console.keys() : ownKeys;
+  if (KeySource* keys = console.keys(); keys != nullptr) {
+    // The console has a keyboard only when standard input is the terminal.
     RawMode raw(STDIN_FILENO, SignalKeys::off);
-    line = readKeyboardLine(console, keys);
+    line = readKeyboardLine(console, *keys);
   } else {
     line = readRedirectedLine(console, STDIN_FILENO);
   }

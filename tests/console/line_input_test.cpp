@@ -346,10 +346,11 @@ TEST_F(LineInputTest, CursorShapeShowsTheModeWhileWaitingAndIsHiddenAfter) {
   FakeKeys keys;
   keys.slowly("a").bytes("\x1b[2~").then(FakeKeys::pause).bytes("\r");
   readKeyboardLine(theConsole(), keys);
-  // The "a" was already waiting, Ins came while the cursor waited in overwrite mode.
-  EXPECT_EQ(screen().shapes,
-            (std::vector<CursorShape>{CursorShape::underline, CursorShape::hidden,
-                                      CursorShape::halfBlock, CursorShape::hidden}));
+  // Hidden from the start; the "a" was already waiting; Ins came while the cursor
+  // waited in overwrite mode.
+  EXPECT_EQ(screen().shapes, (std::vector<CursorShape>{CursorShape::hidden, CursorShape::underline,
+                                                       CursorShape::hidden, CursorShape::halfBlock,
+                                                       CursorShape::hidden}));
 }
 
 TEST_F(LineInputTest, KeyboardCtrlCIsTheBreakAndDiscardsTheKeysTypedAhead) {
