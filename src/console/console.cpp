@@ -7,18 +7,6 @@
 namespace kalmirox::console {
 namespace {
 
-// Bytes collected for standard output before they are handed over in one write.
-constexpr std::size_t streamBufferSize = 64 * 1024;
-
-// The bytes that the stream writes as they are and that move the column by one:
-// every byte but NUL, TAB, LF, VT, FF and CR.
-constexpr std::array<bool, 256> plainStreamBytes = [] {
-  std::array<bool, 256> plain{};
-  plain.fill(true);
-  for (unsigned char control : {0, 9, 10, 11, 12, 13}) plain[control] = false;
-  return plain;
-}();
-
 // The smallest tab stop 8k + 1 beyond `column`.
 constexpr int nextTabStop(int column) { return ((column - 1) / 8 + 1) * 8 + 1; }
 
@@ -44,24 +32,21 @@ std::unique_ptr<ByteSink> makeDescriptorSink(int fd) {
   return std::make_unique<DescriptorSink>(fd);
 }
 
-Console::Console() { buffer_.reserve(streamBufferSize); }
+Console::Console() = default;
 
 Console::~Console() { flushOutput(); }
 
 void Console::setUp(const ConsoleSetup& setup) {
   route_ = setup.route;
   inputIsConsole_ = setup.inputIsConsole;
-  sink_ = setup.stream;
+  buffer_.setSink(setup.stream);
   screen_ = setup.screen;
   printer_ = setup.printer;
   keys_ = setup.keys;
 }
 
 void Console::flushOutput() {
-  if (!buffer_.empty()) {
-    if (sink_ != nullptr) sink_->write(buffer_);
-    buffer_.clear();
-  }
+  buffer_.flush();
   if (screen_ != nullptr) screen_->flush();
 }
 
@@ -70,25 +55,24 @@ void Console::streamByte(std::uint8_t byte) {
     case 0:
       return;
     case 9:
-      buffer_ += '\t';
+      buffer_.append('\t');
       streamColumn_ = nextTabStop(streamColumn_);
-      break;
+      return;
     case 10:
     case 13:
-      buffer_ += "\r\n";
+      buffer_.append("\r\n");
       streamColumn_ = 1;
-      break;
+      return;
     case 11:
     case 12:
-      buffer_ += static_cast<char>(byte);
+      buffer_.append(static_cast<char>(byte));
       streamColumn_ = 1;
-      break;
+      return;
     default:
-      buffer_ += static_cast<char>(byte);
+      buffer_.append(static_cast<char>(byte));
       ++streamColumn_;
-      break;
+      return;
   }
-  if (buffer_.size() >= streamBufferSize) flushOutput();
 }
 
 void Console::screenByte(std::uint8_t byte) {
@@ -118,17 +102,12 @@ void Console::writeBytes(std::string_view bytes) {
   }
   // The stream's fast path: runs of plain bytes go into the buffer whole.
   while (!bytes.empty()) {
-    std::size_t run = 0;
-    while (run < bytes.size() && plainStreamBytes[static_cast<unsigned char>(bytes[run])]) ++run;
-    buffer_.append(bytes.data(), run);
+    std::size_t run = plainRunLength(bytes);
+    buffer_.append(bytes.substr(0, run));
     streamColumn_ += static_cast<int>(run);
-    if (run < bytes.size()) {
-      streamByte(static_cast<std::uint8_t>(bytes[run]));
-      ++run;
-    } else if (buffer_.size() >= streamBufferSize) {
-      flushOutput();
-    }
-    bytes.remove_prefix(run);
+    if (run == bytes.size()) return;
+    streamByte(static_cast<std::uint8_t>(bytes[run]));
+    bytes.remove_prefix(run + 1);
   }
 }
 
@@ -147,8 +126,7 @@ void Console::writeTypedLineEnd() {
 
 void Console::writeBell() {
   if (route_ == ConsoleRoute::stream) {
-    buffer_ += '\a';
-    if (buffer_.size() >= streamBufferSize) flushOutput();
+    buffer_.append('\a');
   } else if (screen_ != nullptr) {
     screen_->putByte(7, false);
   }

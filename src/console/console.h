@@ -15,6 +15,7 @@
 
 #include "console/byte_sink.h"
 #include "console/picture_template.h"
+#include "console/stream_buffer.h"
 #include "text/text.h"
 
 namespace kalmirox::console {
@@ -124,11 +125,10 @@ class Console {
   bool glyphMode_ = false;
   bool printerEcho_ = false;
   int streamColumn_ = 1;  // 1-based; may pass W + 1, the stream never wraps
-  ByteSink* sink_ = nullptr;
   ScreenSurface* screen_ = nullptr;
   ByteSink* printer_ = nullptr;
   KeySource* keys_ = nullptr;
-  std::string buffer_;  // stream bytes not yet handed to the sink
+  StreamBuffer buffer_;  // stream bytes not yet handed to standard output
   PictureTemplate template_;
   // The template writes its bytes through the console's byte writer.
   struct TemplateOutput final : ByteSink {
