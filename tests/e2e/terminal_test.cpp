@@ -1,0 +1,431 @@
+// The tool at a real terminal: tmux runs it in a pane of a server of the test's
+// own, the test reads the pane back as text (capture-pane), presses keys
+// (send-keys) and asks tmux for the pane's modes. Each run starts from a small sh
+// script that records the terminal's termios before and after the tool and the
+// tool's exit status, then keeps the pane open as the tool left it.
+//
+// Skipped, saying so, only where tmux is not installed.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/table_builder.h"
+#include "support/temp_dir.h"
+#include "support/tool_runner.h"
+
+namespace kalmirox::support {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const fs::path sourceDir = KALMIROX_SOURCE_DIR;
+// Keys typed in the key prompt's short pause (250 ms) are discarded: the tests
+// press their key after it.
+constexpr auto keyPromptPause = 600ms;
+
+std::optional<fs::path> findTmux() {
+  std::string path = "/usr/bin:/bin:/usr/local/bin";
+  if (const char* own = std::getenv("PATH"); own != nullptr) path = std::string(own) + ":" + path;
+  std::stringstream dirs(path);
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    fs::path candidate = fs::path(dir) / "tmux";
+    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One run of the tool in a tmux pane of `columns` x `rows`.
+class TerminalRun {
+ public:
+  struct Options {
+    std::string arguments;     // the tool's command line, as sh words
+    std::string redirections;  // e.g. "> out.lst" or "< /dev/null"
+    std::string before;        // sh commands before the tool (after termios is noted)
+    std::string after;         // sh commands after the tool (after termios is noted)
+    Options& redirect(std::string r) {
+      redirections = std::move(r);
+      return *this;
+    }
+    Options& first(std::string commands) {
+      before = std::move(commands);
+      return *this;
+    }
+    Options& then(std::string commands) {
+      after = std::move(commands);
+      return *this;
+    }
+  };
+  static Options tool(std::string arguments) {
+    Options options;
+    options.arguments = std::move(arguments);
+    return options;
+  }
+
+  TerminalRun(const fs::path& tmux, const TempDir& dir, int columns, int rows, const Options& run)
+      : tmux_(tmux), dir_(dir.path()), rows_(rows) {
+    static int counter = 0;
+    socket_ = "kalmirox-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    std::ofstream script(dir_ / "run.sh");
+    // The special keys' signals reach the whole foreground process group: the
+    // script's shell catches them (its children start with the defaults).
+    script << "trap : INT QUIT TSTP\n"
+           << "cd " << dir_.string() << " || exit 1\n"
+           << "while [ ! -e go ]; do sleep 0.02; done\n"
+           << "stty -g > stty.before\n"
+           << run.before << "\n"
+           << toolBinary().string() << " " << run.arguments << " " << run.redirections << "\n"
+           << "status=$?\n"
+           << "stty -g > stty.after\n"
+           << run.after
+           << "\n"
+           // Last, as the sign that the run and everything after it are done.
+           << "echo $status > status.part && mv status.part status\n"
+           << "exec sleep 600\n";
+    script.close();
+    command({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
+             std::to_string(rows), "sh " + (dir_ / "run.sh").string()});
+    // Everything the pane's programs write, for the check of the modes given back.
+    command({"pipe-pane", "-t", "t", "-o", "cat >> " + (dir_ / "output.bin").string()});
+    std::ofstream(dir_ / "go").close();
+  }
+  ~TerminalRun() { command({"kill-server"}); }
+
+  // The pane's rows as text (UTF-8), trailing blanks cut.
+  std::vector<std::string> screen() const {
+    std::vector<std::string> lines;
+    std::stringstream text(command({"capture-pane", "-p", "-t", "t"}).out);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    lines.resize(static_cast<std::size_t>(rows_));
+    return lines;
+  }
+  std::string screenText() const {
+    std::string all;
+    for (const std::string& line : screen()) all += line + "\n";
+    return all;
+  }
+  bool shows(const std::string& text) const { return screenText().find(text) != std::string::npos; }
+
+  void press(const std::string& key) const { command({"send-keys", "-t", "t", key}); }
+  void type(const std::string& text) const { command({"send-keys", "-t", "t", "-l", text}); }
+
+  std::optional<int> status() const {
+    if (!fs::exists(dir_ / "status")) return std::nullopt;
+    return std::stoi(fileText(dir_ / "status"));
+  }
+  std::optional<int> awaitStatus() const {
+    waitUntil([&] { return status().has_value(); });
+    return status();
+  }
+  // The pane's modes: scroll region, auto-wrap and cursor visibility as tmux keeps them.
+  std::string modes() const {
+    return command({"display-message", "-p", "-t", "t",
+                    "#{scroll_region_upper} #{scroll_region_lower} #{wrap_flag} #{cursor_flag}"})
+        .out;
+  }
+  std::string originalModes() const { return "0 " + std::to_string(rows_ - 1) + " 1 1\n"; }
+  std::string file(const std::string& name) const { return fileText(dir_ / name); }
+  // The process id of the tool, a child of the pane's shell.
+  pid_t toolProcess() const {
+    std::string shell = command({"display-message", "-p", "-t", "t", "#{pane_pid}"}).out;
+    std::string children = fileText("/proc/" + std::to_string(std::stoi(shell)) + "/task/" +
+                                    std::to_string(std::stoi(shell)) + "/children");
+    return children.empty() ? 0 : std::stoi(children);
+  }
+
+ private:
+  RunResult command(std::vector<std::string> arguments) const {
+    std::vector<std::string> all = {"-L", socket_, "-u", "-f", "/dev/null"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return Invocation(tmux_).args(all).run();
+  }
+
+  fs::path tmux_;
+  fs::path dir_;
+  int rows_;
+  std::string socket_;
+};
+
+// What a run must give back: the termios found, the pane's modes, and in the bytes
+// the tool wrote, after its last change of a mode, the sequence that undoes it.
+void expectTerminalGivenBack(const TerminalRun& run) {
+  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+  EXPECT_EQ(run.modes(), run.originalModes());
+  std::string output = run.file("output.bin");
+  auto undoneAfter = [&](const std::string& set, const std::string& undo) {
+    std::size_t last = output.rfind(set);
+    return last == std::string::npos || output.find(undo, last) != std::string::npos;
+  };
+  EXPECT_TRUE(undoneAfter("\x1b[?7l", "\x1b[?7h"));
+  EXPECT_TRUE(undoneAfter("\x1b[1;", "\x1b[r"));
+  EXPECT_TRUE(undoneAfter("\x1b[?25l", "\x1b[?25h"));
+  EXPECT_TRUE(undoneAfter("\x1b[3 q", "\x1b[0 q"));
+  EXPECT_TRUE(undoneAfter("\x1b[1 q", "\x1b[0 q"));
+}
+
+// A long listing: 32767 records of three fields, five screen rows each with the
+// structure report's lines before them.
+void writeLongTable(const TempDir& dir) {
+  TableSpec t;
+  t.field("NAME", 'C', 12).field("PLACE", 'C', 12).field("COUNT", 'N', 6);
+  for (int i = 0; i < 32767; ++i) t.record({"RECORD" + std::to_string(i), "somewhere", "42"});
+  t.writeTo(dir.path(), "LONG");
+}
+
+// A table whose header claims more records than the 16-bit counter holds: failure 6.
+void writeOverflowTable(const TempDir& dir) {
+  TableSpec t;
+  t.field("NAME", 'C', 4).record({"ABCD"});
+  t.header().recordCount = 40000;
+  t.writeTo(dir.path(), "OVER");
+}
+
+// The message line of the failure report a redirected run writes, as shown in UTF-8.
+std::string overflowLineOnScreen(const TempDir& dir) {
+  RunResult piped = Invocation::tool().arg("over").workingDirectory(dir.path()).run();
+  std::string address = piped.out.substr(piped.out.rfind(' ') + 1, 9);
+  return "Überlauf in Zeile Keine Zeilennummer in Modul KALMIROX an Adresse " + address;
+}
+
+// The stream listing's lines, for rows that hold no NUL, tab or control byte.
+std::vector<std::string> streamLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = std::min(bytes.find("\r\n", at), bytes.size());
+    std::string line = bytes.substr(at, end - at);
+    lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+    at = end + 2;
+  }
+  return lines;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmux_ = findTmux();
+    if (!tmux_) GTEST_SKIP() << "tmux is not installed: the terminal tests need it";
+  }
+  std::optional<fs::path> tmux_;
+  TempDir dir_;
+};
+
+TEST_F(TerminalTest, SampleTableShowsItsListingOnTheScreen) {
+  fs::copy_file(sourceDir / "examples/CUST.DBF", dir_.file("CUST.DBF"));
+  fs::copy_file(sourceDir / "examples/CUST.DBT", dir_.file("CUST.DBT"));
+  TerminalRun run(*tmux_, dir_, 80, 70, TerminalRun::tool("cust"));
+  ASSERT_EQ(run.awaitStatus(), 0);
+  std::vector<std::string> rows = run.screen();
+  // The template shows 7 bytes of each field name; its NUL bytes are blank cells on
+  // the screen, where the stream drops them.
+  const std::vector<std::string> report = {
+      "Structure for database: CUST.DBF",
+      "Number of dat           7",
+      "Date of last      3/15/%124",
+      "Field  Field Name     Type   Width  Dec",
+      "    1  CUSTNO    Numeric         5    0",
+      "    2  NAME      Character      20    0",
+      "    3  CITY      Character      15    0",
+      "    4  JOINED    Date            8    0",
+      "    5  BALANCE   Numeric         9    2",
+      "    6  VIP       Logical         1    0",
+      "    7  NOTES     Memo           10    0",
+  };
+  for (std::size_t i = 0; i < report.size(); ++i) EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
+  // The records hold no such bytes: each stream line is a row.
+  std::vector<std::string> lines = streamLines(fileText(sourceDir / "tests/e2e/expected/CUST.LST"));
+  for (std::size_t i = report.size(); i < lines.size(); ++i) {
+    EXPECT_EQ(rows[i], lines[i]) << "row " << i + 1;
+  }
+  for (std::size_t i = lines.size(); i < rows.size(); ++i)
+    EXPECT_EQ(rows[i], "") << "row " << i + 1;
+  EXPECT_FALSE(run.shows("Beliebige Taste"));  // a normal end has no key prompt
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, TheWindowScrollsAboveTheLastRowFromACursorOnTheLastRow) {
+  fs::copy_file(sourceDir / "examples/CUST.DBF", dir_.file("CUST.DBF"));
+  fs::copy_file(sourceDir / "examples/CUST.DBT", dir_.file("CUST.DBT"));
+  // The shell's output has left the cursor on the last row, as on a full screen.
+  TerminalRun run(*tmux_, dir_, 80, 25,
+                  TerminalRun::tool("cust").first(
+                      "i=0; while [ $i -lt 30 ]; do echo; i=$((i+1)); done; printf 'shell line'"));
+  ASSERT_EQ(run.awaitStatus(), 0);
+  std::vector<std::string> rows = run.screen();
+  std::vector<std::string> lines = streamLines(fileText(sourceDir / "tests/e2e/expected/CUST.LST"));
+  // Rows 1 to 23 hold the last 23 lines, row 24 the cursor after the last line end,
+  // and row 25, outside the window, still the shell's line.
+  for (int i = 0; i < 23; ++i) {
+    EXPECT_EQ(rows[static_cast<std::size_t>(i)],
+              lines[lines.size() - 23 + static_cast<std::size_t>(i)])
+        << "row " << i + 1;
+  }
+  EXPECT_EQ(rows[23], "");
+  EXPECT_EQ(rows[24], "shell line");
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, AWiderTerminalShowsTheEightyColumnsAtItsLeft) {
+  // 200 bytes of a character field: code page 437 letters, a smiley, NUL, a tab
+  // (5 blanks from column 12), box drawing at byte 160 (cell 166).
+  std::string text(
+      std::string_view("Gr\x81\xE1"
+                       "e \x01 A\0B\t|",
+                       13));
+  text += std::string(200 - text.size(), 'x');
+  text.replace(160, 3, "\xC9\xCD\xBB");
+  TableSpec t;
+  t.field("TEXT", 'C', 200).record({text});
+  t.writeTo(dir_.path(), "WIDE");
+  // Every cell of the 120 x 30 pane is '#' before the run, the cursor at home.
+  TerminalRun run(*tmux_, dir_, 120, 30,
+                  TerminalRun::tool("wide").first(
+                      "r=1; while [ $r -le 30 ]; do printf '\\033[%d;1H' $r; "
+                      "printf '%0120d' 0 | tr 0 '#'; r=$((r+1)); done; printf '\\033[H'"));
+  ASSERT_EQ(run.awaitStatus(), 0);
+  std::vector<std::string> rows = run.screen();
+  const std::string hashes40(40, '#');
+  // The field's 204 cells: 80, 80 and 44 on three rows; columns 81 to 120 untouched.
+  std::string first = "Grüße ☺ A B     |" + std::string(63, 'x');
+  std::string third = "xxxx╔═╗" + std::string(37, 'x');
+  EXPECT_EQ(rows[5], first + hashes40);
+  EXPECT_EQ(rows[6], std::string(80, 'x') + hashes40);
+  EXPECT_EQ(rows[7], third + std::string(36, '#') + hashes40);
+  EXPECT_EQ(rows[0], "Structure for database: WIDE.DBF" + std::string(48, '#') + hashes40);
+  EXPECT_EQ(rows[29], std::string(120, '#'));  // the last row is never written
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, AFailureReportShowsItsGlyphsThenTheKeyPromptAndAKeyEndsTheRun) {
+  writeOverflowTable(dir_);
+  std::string message = overflowLineOnScreen(dir_);
+  TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("over"));
+  ASSERT_TRUE(waitUntil([&] { return run.shows("Beliebige Taste"); })) << run.screenText();
+  std::vector<std::string> rows = run.screen();
+  // The structure report's five rows, the report's empty row and message, an empty
+  // row, the prompt.
+  EXPECT_EQ(rows[4], "    1  NAME      Character       4    0");
+  EXPECT_EQ(rows[5], "");
+  EXPECT_EQ(rows[6], message);
+  EXPECT_EQ(rows[7], "");
+  EXPECT_EQ(rows[8], "Beliebige Taste zum Fortsetzen drücken");
+  std::this_thread::sleep_for(keyPromptPause);
+  EXPECT_EQ(run.status(), std::nullopt);  // the run waits for its key
+  run.type("x");
+  ASSERT_EQ(run.awaitStatus(), 1);
+  EXPECT_EQ(run.screen()[9], "");  // the key was not echoed
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, CtrlCDuringALongListingEndsItWithUnterbrochen) {
+  writeLongTable(dir_);
+  TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("long"));
+  ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+  run.press("C-c");
+  ASSERT_TRUE(waitUntil([&] { return run.shows("Beliebige Taste"); })) << run.screenText();
+  std::vector<std::string> rows = run.screen();
+  auto prompt = std::find(rows.begin(), rows.end(), "Beliebige Taste zum Fortsetzen drücken");
+  ASSERT_NE(prompt, rows.end());
+  ASSERT_NE(prompt, rows.begin());
+  EXPECT_TRUE((prompt - 1)->ends_with("*Unterbrochen*")) << run.screenText();
+  EXPECT_FALSE(run.shows("RECORD32766"));
+  std::this_thread::sleep_for(keyPromptPause);
+  run.type(" ");
+  ASSERT_EQ(run.awaitStatus(), 130);
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, PauseHoldsTheListingUntilAKeyWhileKeysTypedAheadStayQueued) {
+  writeLongTable(dir_);
+  // After the run, the keys left in the terminal's queue are read into a file.
+  TerminalRun run(*tmux_, dir_, 80, 25,
+                  TerminalRun::tool("long").then(
+                      "stty -icanon min 0 time 5; dd bs=64 count=1 of=typeahead 2>/dev/null"));
+  ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+  run.press("C-p");  // the printer echo: no printer, the bytes are dropped
+  run.type("ab");
+  run.press("C-s");
+  std::this_thread::sleep_for(300ms);
+  std::string held = run.screenText();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(run.screenText(), held);
+  EXPECT_EQ(run.status(), std::nullopt);
+  EXPECT_FALSE(run.shows("RECORD32766"));
+  run.type("k");  // ends the pause and is swallowed
+  ASSERT_EQ(run.awaitStatus(), 0);
+  EXPECT_TRUE(run.shows("RECORD32766"));
+  EXPECT_EQ(run.file("typeahead"), "ab");
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, RedirectedOutputGetsTheReportByteForByteAndTheScreenNothing) {
+  writeOverflowTable(dir_);
+  RunResult piped = Invocation::tool().arg("over").workingDirectory(dir_.path()).run();
+  TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("over").redirect("> out.lst"));
+  ASSERT_EQ(run.awaitStatus(), 1);  // no key prompt holds it
+  EXPECT_EQ(run.file("out.lst"), piped.out);
+  EXPECT_EQ(run.screenText(), std::string(25, '\n'));
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, RedirectedInputShowsTheReportWithoutAKeyPrompt) {
+  writeOverflowTable(dir_);
+  std::string message = overflowLineOnScreen(dir_);
+  TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("over").redirect("< /dev/null"));
+  ASSERT_EQ(run.awaitStatus(), 1);
+  EXPECT_EQ(run.screen()[6], message);
+  EXPECT_FALSE(run.shows("Beliebige Taste"));
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, CtrlCWithRedirectedInputIsStillABreak) {
+  writeLongTable(dir_);
+  TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("long").redirect("< /dev/null"));
+  ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+  run.press("C-c");
+  ASSERT_EQ(run.awaitStatus(), 130);
+  EXPECT_TRUE(run.shows("*Unterbrochen*"));
+  EXPECT_FALSE(run.shows("Beliebige Taste"));
+  expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, TerminationBySignalGivesTheTerminalBack) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    writeLongTable(dir);
+    TerminalRun run(*tmux_, dir, 80, 25, TerminalRun::tool("long"));
+    ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+    pid_t tool = run.toolProcess();
+    ASSERT_GT(tool, 0);
+    ::kill(tool, signal);
+    ASSERT_EQ(run.awaitStatus(), 128 + signal);
+    expectTerminalGivenBack(run);
+  }
+}
+
+}  // namespace
+}  // namespace kalmirox::support
