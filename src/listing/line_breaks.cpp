@@ -1,26 +1,74 @@
 #include "listing/line_breaks.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace kalmirox::listing {
 namespace {
-constexpr char lineFeed = 10;
-constexpr char carriageReturn = 13;
-constexpr char softBreak = static_cast<char>(141);
+
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t softBreak = 141;
+
+// The offset of the first byte 10 or 141 at or after `from`, or the size when
+// there is none. Eight bytes at a time while none of them is one.
+std::size_t nextBreakByte(std::span<const std::uint8_t> bytes, std::size_t from) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highBits = 0x8080808080808080u;
+  auto hasZeroByte = [](std::uint64_t v) { return ((v - ones) & ~v & highBits) != 0; };
+  std::size_t at = from;
+  while (at + 8 <= bytes.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    if (hasZeroByte(word ^ (lineFeed * ones)) || hasZeroByte(word ^ (softBreak * ones))) break;
+    at += 8;
+  }
+  while (at < bytes.size() && bytes[at] != lineFeed && bytes[at] != softBreak) ++at;
+  return at;
+}
+
+// How many bytes from `from` on are line feeds: eight at a time, each word's
+// bytes equal to 10 marked exactly by their high bits.
+std::size_t countLineFeeds(std::span<const std::uint8_t> bytes, std::size_t from) {
+  constexpr std::uint64_t lowBits = 0x7F7F7F7F7F7F7F7Fu;
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  std::size_t count = 0;
+  std::size_t at = from;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    std::uint64_t v = word ^ (lineFeed * ones);  // a line feed is now a zero byte
+    std::uint64_t zeros = ~(((v & lowBits) + lowBits) | v | lowBits);
+    // One in the low bit of each marked byte; the product's top byte is their sum.
+    count += static_cast<std::size_t>(((zeros >> 7) * ones) >> 56);
+  }
+  for (; at < bytes.size(); ++at) count += bytes[at] == lineFeed;
+  return count;
+}
+
 }  // namespace
 
 void convertLineBreaks(text::TextValue& s) {
-  std::string_view bytes = s.view();
-  if (bytes.find_first_of(std::string_view{"\x0A\x8D", 2}) == std::string_view::npos) return;
-  auto kept =
-      static_cast<std::size_t>(bytes.size() - std::count(bytes.begin(), bytes.end(), lineFeed));
-  text::TextValue converted(kept, 0);
-  auto out = converted.writableBytes().begin();
-  for (char byte : bytes) {
-    if (byte == lineFeed) continue;
-    *out++ = static_cast<std::uint8_t>(byte == softBreak ? carriageReturn : byte);
-  }
-  s = std::move(converted);
+  std::span<const std::uint8_t> bytes = s.bytes();
+  std::size_t first = nextBreakByte(bytes, 0);
+  if (first == bytes.size()) return;
+  std::size_t lineFeeds = countLineFeeds(bytes, first);
+
+  // The converted text is never longer, so it is written over the old one from the
+  // front: runs without break bytes move down whole.
+  s.rewriteInPlace(bytes.size() - lineFeeds, [first](std::span<std::uint8_t> text) {
+    std::size_t out = first;
+    std::size_t at = first;
+    while (at < text.size()) {
+      std::uint8_t byte = text[at++];
+      if (byte == softBreak) text[out++] = carriageReturn;
+      std::size_t runEnd = nextBreakByte(text, at);
+      std::memmove(text.data() + out, text.data() + at, runEnd - at);
+      out += runEnd - at;
+      at = runEnd;
+    }
+  });
 }
 
 }  // namespace kalmirox::listing

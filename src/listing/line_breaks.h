@@ -1,6 +1,8 @@
 // The line breaks of memo texts as the console shows them.
 #pragma once
 
+#include <span>
+
 #include "text/text.h"
 
 namespace kalmirox::listing {

@@ -123,6 +123,19 @@ class TextValue {
     theStore().give(oldRoom);
   }
 
+  // Replaces the value by one of `length` bytes, no longer than the old value,
+  // which `rewrite` makes in place: it gets the old bytes and writes the new ones
+  // from the front. The new value's room is taken while the old one exists, as for
+  // any assignment.
+  template <class Rewrite>
+  void rewriteInPlace(std::size_t length, Rewrite rewrite) {
+    int oldRoom = room();
+    take(length);
+    rewrite(writableBytes());
+    bytes_.resize(length);
+    theStore().give(oldRoom);
+  }
+
   std::int16_t length() const { return static_cast<std::int16_t>(bytes_.size()); }
   bool empty() const { return bytes_.empty(); }
   std::string_view view() const { return bytes_; }

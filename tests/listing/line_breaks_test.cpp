@@ -2,6 +2,7 @@
 #include "listing/line_breaks.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 #include "run/run_state.h"
@@ -36,6 +37,28 @@ TEST(LineBreaksTest, HardAndSoftBreaksBecomeOneCarriageReturn) {
     EXPECT_EQ(s.view(), c.after);
     EXPECT_EQ(text::theStore().used(), text::roomFor(static_cast<int>(c.after.size())));
   }
+}
+
+// Texts of every length up to a few words, made of the break bytes and their
+// neighbours in value, against the conversion done byte by byte.
+TEST(LineBreaksTest, AgreesWithTheByteByByteConversionOnMixedTexts) {
+  run::RunState state;
+  const std::string alphabet = "a\n\r\x8D\x8C\x8E\x0B\x09\x01";
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string before(std::uniform_int_distribution(0, 600)(random), 'x');
+    for (char& c : before)
+      c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    std::string expected;
+    for (char c : before) {
+      if (c == '\n') continue;
+      expected += c == '\x8D' ? '\r' : c;
+    }
+    text::TextValue s{std::string_view(before)};
+    convertLineBreaks(s);
+    ASSERT_EQ(s.view(), expected) << "round " << round;
+  }
+  EXPECT_EQ(text::theStore().used(), 0);
 }
 
 }  // namespace
