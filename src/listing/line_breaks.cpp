@@ -28,36 +28,14 @@ std::size_t nextBreakByte(std::span<const std::uint8_t> bytes, std::size_t from)
   return at;
 }
 
-// How many bytes from `from` on are line feeds: eight at a time, each word's
-// bytes equal to 10 marked exactly by their high bits.
-std::size_t countLineFeeds(std::span<const std::uint8_t> bytes, std::size_t from) {
-  constexpr std::uint64_t lowBits = 0x7F7F7F7F7F7F7F7Fu;
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  std::size_t count = 0;
-  std::size_t at = from;
-  for (; at + 8 <= bytes.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + at, 8);
-    std::uint64_t v = word ^ (lineFeed * ones);  // a line feed is now a zero byte
-    std::uint64_t zeros = ~(((v & lowBits) + lowBits) | v | lowBits);
-    // One in the low bit of each marked byte; the product's top byte is their sum.
-    count += static_cast<std::size_t>(((zeros >> 7) * ones) >> 56);
-  }
-  for (; at < bytes.size(); ++at) count += bytes[at] == lineFeed;
-  return count;
-}
-
 }  // namespace
 
 void convertLineBreaks(text::TextValue& s) {
-  std::span<const std::uint8_t> bytes = s.bytes();
-  std::size_t first = nextBreakByte(bytes, 0);
-  if (first == bytes.size()) return;
-  std::size_t lineFeeds = countLineFeeds(bytes, first);
-
+  std::size_t first = nextBreakByte(s.bytes(), 0);
+  if (first == s.bytes().size()) return;
   // The converted text is never longer, so it is written over the old one from the
   // front: runs without break bytes move down whole.
-  s.rewriteInPlace(bytes.size() - lineFeeds, [first](std::span<std::uint8_t> text) {
+  s.rewriteInPlace([first](std::span<std::uint8_t> text) {
     std::size_t out = first;
     std::size_t at = first;
     while (at < text.size()) {
@@ -68,6 +46,7 @@ void convertLineBreaks(text::TextValue& s) {
       out += runEnd - at;
       at = runEnd;
     }
+    return out;
   });
 }
 

@@ -123,15 +123,15 @@ class TextValue {
     theStore().give(oldRoom);
   }
 
-  // Replaces the value by one of `length` bytes, no longer than the old value,
-  // which `rewrite` makes in place: it gets the old bytes and writes the new ones
-  // from the front. The new value's room is taken while the old one exists, as for
-  // any assignment.
+  // Replaces the value by the bytes `rewrite` makes over the old ones, from the
+  // front; it returns their count, at most the old length. The new value's room is
+  // then taken while the old one is still counted, as for any assignment: a refusal
+  // ends the run, which needs the old value no more.
   template <class Rewrite>
-  void rewriteInPlace(std::size_t length, Rewrite rewrite) {
+  void rewriteInPlace(Rewrite rewrite) {
+    std::size_t length = rewrite(writableBytes());
     int oldRoom = room();
     take(length);
-    rewrite(writableBytes());
     bytes_.resize(length);
     theStore().give(oldRoom);
   }
