@@ -134,6 +134,15 @@ void Console::writeBell() {
 
 // An item that does not fit into the rest of the line begins on a new one; at
 // column 1 it stays, however long it is.
+void Console::writeLineEnd() {
+  if (!typedLine_ && route_ == ConsoleRoute::stream) {
+    buffer_.append("\r\n");
+    streamColumn_ = 1;
+    return;
+  }
+  writeByte(13);
+}
+
 void Console::fitItem(int length) {
   int used = outputColumn() - 1;
   if (used > 0 && length > lineWidth - used) writeLineEnd();
@@ -155,10 +164,11 @@ void Console::writeTextItem(std::string_view bytes, bool lineEnd) {
   endItem(lineEnd);
 }
 
-void Console::writeNumberItem(const text::NumberText& number, bool lineEnd) {
-  fitItem(number.size + 1);
+// A number item is its number text and one blank.
+void Console::writeNumberItem(text::NumberText number, bool lineEnd) {
+  number.bytes[number.size++] = ' ';
+  fitItem(number.size);
   writeBytes(number.view());
-  writeByte(' ');
   endItem(lineEnd);
 }
 

@@ -88,7 +88,8 @@ class Console {
 
   void writeByte(std::uint8_t byte);
   void writeBytes(std::string_view bytes);
-  void writeLineEnd() { writeByte(13); }
+  // The byte 13: CR LF on the stream, a new line on the screen.
+  void writeLineEnd();
   int outputColumn() const;
 
   void beginTypedLine() { typedLine_ = true; }
@@ -105,7 +106,7 @@ class Console {
 
   // Writes an item's bytes under the fit rule, or hands the item to the active template.
   void writeTextItem(std::string_view bytes, bool lineEnd);
-  void writeNumberItem(const text::NumberText& number, bool lineEnd);
+  void writeNumberItem(text::NumberText number, bool lineEnd);
   void writeIntegerItem(std::int32_t value, bool lineEnd);
   void writeDoubleItem(double value, bool lineEnd);
   void beginTemplate(text::TextArg templateText) { template_.begin(std::move(templateText)); }
