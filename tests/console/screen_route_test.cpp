@@ -62,10 +62,12 @@ class ScreenConsole {
     return stream.bytes();
   }
 
-  run::RunState state;
+  // The console's surroundings outlive the run's state, whose console flushes
+  // into them when it goes.
   ModelScreen screen;
   StringSink stream;
   StringSink printer;
+  run::RunState state;
 };
 
 void writeText(const std::string& bytes, bool lineEnd) {
