@@ -96,16 +96,17 @@ TerminalScreen::TerminalScreen(int outputFd, TerminalKeys* keys)
 
 TerminalScreen::~TerminalScreen() { release(); }
 
+TerminalScreen::Parts::Parts(int outputFd, int screenRows, ScreenPosition start)
+    : output(makeDescriptorSink(outputFd)), model(screenRows, start), painter(*output, screenRows) {
+  model.setObserver(&painter);
+  painter.begin(model.cursor(), model.scrolledAtStart());
+}
+
 TerminalScreen::Parts& TerminalScreen::ready() const {
   if (parts_ == nullptr) {
     int rows = screenRowsOf(outputFd_);
-    ScreenPosition start = askCursor(rows);
-    auto output = makeDescriptorSink(outputFd_);
-    ByteSink& sink = *output;
-    parts_.reset(new Parts{std::move(output), ScreenModel(rows, start), ScreenPainter(sink, rows)});
-    parts_->model.setObserver(&parts_->painter);
+    parts_ = std::make_unique<Parts>(outputFd_, rows, askCursor(rows));
     taken_.store(true, std::memory_order_relaxed);
-    parts_->painter.begin(parts_->model.cursor(), parts_->model.scrolledAtStart());
   }
   return *parts_;
 }

@@ -72,6 +72,7 @@ class TerminalScreen final : public ScreenSurface {
 
  private:
   struct Parts {
+    Parts(int outputFd, int screenRows, ScreenPosition start);
     std::unique_ptr<ByteSink> output;
     ScreenModel model;
     ScreenPainter painter;

@@ -87,7 +87,7 @@ void sleepFor(std::chrono::nanoseconds time) {
 
 }  // namespace
 
-KeyboardWatcher::KeyboardWatcher(console::TerminalKeys* keys) : keys_(keys) {
+KeyboardWatcher::KeyboardWatcher() {
   for (std::size_t i = 0; i < handledSignals.size(); ++i) {
     struct sigaction action {};
     action.sa_handler = handledSignals[i].handler != nullptr ? handledSignals[i].handler : SIG_IGN;

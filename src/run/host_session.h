@@ -24,20 +24,24 @@ class TerminalKeys;
 
 namespace kalmirox::run {
 
-// While it exists, the signals above are the watcher's. `keys` is the terminal's
-// keyboard, on which the pause and the key prompt wait; null without a terminal.
-// One watcher at a time: the waits below use the one that exists.
+// While it exists, the signals above are the watcher's. It is made before the
+// terminal is put into the run's mode, so that a termination at any time after
+// finds the handler that gives the terminal back. One watcher at a time: the waits
+// below use the one that exists.
 class KeyboardWatcher {
  public:
-  explicit KeyboardWatcher(console::TerminalKeys* keys);
+  KeyboardWatcher();
   ~KeyboardWatcher();
   KeyboardWatcher(const KeyboardWatcher&) = delete;
   KeyboardWatcher& operator=(const KeyboardWatcher&) = delete;
 
+  // The terminal's keyboard, on which the pause and the key prompt wait; null
+  // (the default) without a terminal.
+  void waitOn(console::TerminalKeys* keys) { keys_ = keys; }
   console::TerminalKeys* keys() const { return keys_; }
 
  private:
-  console::TerminalKeys* keys_;
+  console::TerminalKeys* keys_ = nullptr;
   std::array<struct sigaction, 6> previous_{};
 };
 

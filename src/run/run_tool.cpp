@@ -140,13 +140,12 @@ int runTool(int argc, char** argv) {
         failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)));
     return exitEnvironmentFailure;
   }
+  KeyboardWatcher watcher;
   startRun(state->control, state->console, host);
-  int status = exitNormal;
-  {
-    KeyboardWatcher watcher(host.terminal->keys());
-    EndReason reason = runAndReport(state->console, host);
-    status = endRun(reason, state->control, state->console, host);
-  }
+  watcher.waitOn(host.terminal->keys());
+  EndReason reason = runAndReport(state->console, host);
+  int status = endRun(reason, state->control, state->console, host);
+  // The terminal is given back while the watcher still catches a termination.
   state->console.flushOutput();
   host.terminal->release();
   return status;
