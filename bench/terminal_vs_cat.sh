@@ -28,7 +28,10 @@ done
 work=$(mktemp -d)
 socket=kalmirox-bench-$$
 cleanup() {
+  local path
+  path=$(tmux -L "$socket" display-message -p '#{socket_path}' 2>/dev/null || true)
   tmux -L "$socket" kill-server 2>/dev/null || true
+  [ -n "$path" ] && rm -f "$path"
   rm -rf "$work"
 }
 trap cleanup EXIT

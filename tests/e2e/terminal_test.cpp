@@ -111,9 +111,15 @@ class TerminalRun {
              std::to_string(rows), "sh " + (dir_ / "run.sh").string()});
     // Everything the pane's programs write, for the check of the modes given back.
     command({"pipe-pane", "-t", "t", "-o", "cat >> " + (dir_ / "output.bin").string()});
+    std::string socketPath = command({"display-message", "-p", "#{socket_path}"}).out;
+    socketPath_ = socketPath.substr(0, socketPath.find('\n'));
     std::ofstream(dir_ / "go").close();
   }
-  ~TerminalRun() { command({"kill-server"}); }
+  // The server goes, and with it the socket file it may leave behind.
+  ~TerminalRun() {
+    command({"kill-server"});
+    if (!socketPath_.empty()) fs::remove(socketPath_);
+  }
 
   // The pane's rows as text (UTF-8), trailing blanks cut.
   std::vector<std::string> screen() const {
@@ -168,6 +174,7 @@ class TerminalRun {
   fs::path dir_;
   int rows_;
   std::string socket_;
+  fs::path socketPath_;
 };
 
 // What a run must give back: the termios found, the pane's modes, and in the bytes
