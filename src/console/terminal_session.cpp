@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kalmirox::console {
@@ -21,6 +22,14 @@ int openTerminalOf(int fd, int flags) {
     if (opened >= 0) return opened;
   }
   return ::open("/dev/tty", flags);
+}
+
+// True when the run is a job of its own: its process group's leader, with no
+// pipeline partner behind standard output to share the group.
+bool runIsOwnJob() {
+  struct stat output {};
+  bool outputIsPipe = ::fstat(STDOUT_FILENO, &output) == 0 && S_ISFIFO(output.st_mode);
+  return ::getpgrp() == ::getpid() && !outputIsPipe;
 }
 
 bool sameMode(const termios& a, const termios& b) {
@@ -63,10 +72,14 @@ void TerminalSession::enterRunMode() {
   runMode_ = found_;
   runMode_.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   runMode_.c_lflag |= NOFLSH;
-  runMode_.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  runMode_.c_cc[VQUIT] = pauseKey;
-  runMode_.c_cc[VSUSP] = printerEchoKey;
+  bool mapKeys = runIsOwnJob();
+  if (mapKeys) {
+    runMode_.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    runMode_.c_cc[VQUIT] = pauseKey;
+    runMode_.c_cc[VSUSP] = printerEchoKey;
+  }
   if (::tcsetattr(keyboardFd_, TCSANOW, &runMode_) != 0) return;
+  keysAsSignals_ = mapKeys;
   // What the terminal made of it, so that the end compares like with like.
   ::tcgetattr(keyboardFd_, &runMode_);
   modeSet_ = true;

@@ -23,6 +23,13 @@
 // The old Ctrl+\ and Ctrl+Z thus have no meaning during the run. A run that is not
 // in the terminal's foreground process group changes no mode and asks the
 // terminal nothing, since the terminal would stop it for that.
+//
+// The terminal sends its signals to the whole foreground process group. So the
+// keys are mapped (and IXON cleared) only when the run is a job of its own: the
+// leader of its process group, with no pipe on standard output through which a
+// partner of a pipeline would share the group. Inside a script or a pipeline the
+// signals would reach processes that do not expect them (SIGQUIT ends a shell
+// script, SIGTSTP stops it); there Ctrl+S and Ctrl+P keep the terminal's own meaning.
 #pragma once
 
 #include <memory>
@@ -49,6 +56,8 @@ class TerminalSession {
   TerminalKeys* keys() { return keys_.get(); }
   // The terminal's screen; null when there is no terminal to show it on.
   TerminalScreen* screen() { return screen_.get(); }
+  // Whether the pause and printer-echo keys arrive as SIGQUIT and SIGTSTP.
+  bool keysAsSignals() const { return keysAsSignals_; }
 
   // Gives the terminal back: the screen's modes, then the kept type-ahead into the
   // input queue, then the termios found at the start, unless someone else changed
@@ -67,6 +76,7 @@ class TerminalSession {
   int ownedScreenFd_ = -1;
   bool foreground_ = false;
   bool modeSet_ = false;
+  bool keysAsSignals_ = false;
   termios found_{};    // the mode at the start
   termios runMode_{};  // the run's mode, as set
   std::unique_ptr<TerminalKeys> keys_;

@@ -46,14 +46,24 @@ struct Handled {
   void (*handler)(int);
   unsigned flags;
 };
+// The first two only once the terminal maps the pause and echo keys onto them.
+constexpr std::size_t pauseAndEchoSignals = 2;
 constexpr std::array<Handled, 6> handledSignals{{
-    {SIGINT, onInterrupt, 0},
     {SIGQUIT, onPauseKey, 0},
     {SIGTSTP, onPrinterEchoKey, 0},
+    {SIGINT, onInterrupt, 0},
     {SIGTERM, onTermination, SA_RESETHAND},
     {SIGHUP, onTermination, SA_RESETHAND},
     {SIGPIPE, nullptr, 0},  // ignored
 }};
+
+void handle(const Handled& handled, struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handled.handler != nullptr ? handled.handler : SIG_IGN;
+  action.sa_flags = static_cast<int>(handled.flags);  // no SA_RESTART: waits see the signal
+  sigemptyset(&action.sa_mask);
+  sigaction(handled.signal, &action, previous);
+}
 
 console::TerminalKeys* watchedKeys() {
   return activeWatcher != nullptr ? activeWatcher->keys() : nullptr;
@@ -88,20 +98,22 @@ void sleepFor(std::chrono::nanoseconds time) {
 }  // namespace
 
 KeyboardWatcher::KeyboardWatcher() {
-  for (std::size_t i = 0; i < handledSignals.size(); ++i) {
-    struct sigaction action {};
-    action.sa_handler = handledSignals[i].handler != nullptr ? handledSignals[i].handler : SIG_IGN;
-    action.sa_flags =
-        static_cast<int>(handledSignals[i].flags);  // no SA_RESTART: waits see the signal
-    sigemptyset(&action.sa_mask);
-    sigaction(handledSignals[i].signal, &action, &previous_[i]);
+  for (std::size_t i = pauseAndEchoSignals; i < handledSignals.size(); ++i) {
+    handle(handledSignals[i], &previous_[i]);
   }
   activeWatcher = this;
 }
 
+void KeyboardWatcher::watchPauseAndEchoKeys() {
+  if (pauseAndEchoWatched_) return;
+  for (std::size_t i = 0; i < pauseAndEchoSignals; ++i) handle(handledSignals[i], &previous_[i]);
+  pauseAndEchoWatched_ = true;
+}
+
 KeyboardWatcher::~KeyboardWatcher() {
   activeWatcher = nullptr;
-  for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+  std::size_t first = pauseAndEchoWatched_ ? 0 : pauseAndEchoSignals;
+  for (std::size_t i = first; i < handledSignals.size(); ++i) {
     sigaction(handledSignals[i].signal, &previous_[i], nullptr);
   }
 }

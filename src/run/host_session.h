@@ -2,7 +2,8 @@
 // terminal that the check points and the end of the run need.
 //
 // The special keys arrive as signals; the terminal session (console/
-// terminal_session.h) maps the keys onto them while the run lasts:
+// terminal_session.h) maps the keys onto them while the run lasts (the pause and
+// the printer echo only when the run is a job of its own):
 //   SIGINT   Ctrl+C   the break request
 //   SIGQUIT  Ctrl+S   the pause request
 //   SIGTSTP  Ctrl+P   the printer echo toggle request
@@ -39,10 +40,15 @@ class KeyboardWatcher {
   // (the default) without a terminal.
   void waitOn(console::TerminalKeys* keys) { keys_ = keys; }
   console::TerminalKeys* keys() const { return keys_; }
+  // Takes SIGQUIT and SIGTSTP as the pause and printer-echo requests: only when the
+  // terminal session maps those keys onto them; else the signals keep their own
+  // meaning (Ctrl+\ and Ctrl+Z act as they always do).
+  void watchPauseAndEchoKeys();
 
  private:
   console::TerminalKeys* keys_ = nullptr;
   std::array<struct sigaction, 6> previous_{};
+  bool pauseAndEchoWatched_ = false;
 };
 
 // The pause at a check point: shows all output so far, then holds the run until a

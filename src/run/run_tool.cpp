@@ -143,6 +143,7 @@ int runTool(int argc, char** argv) {
   KeyboardWatcher watcher;
   startRun(state->control, state->console, host);
   watcher.waitOn(host.terminal->keys());
+  if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
   EndReason reason = runAndReport(state->console, host);
   int status = endRun(reason, state->control, state->console, host);
   // The terminal is given back while the watcher still catches a termination.

@@ -67,6 +67,7 @@ class TerminalRun {
     std::string redirections;  // e.g. "> out.lst" or "< /dev/null"
     std::string before;        // sh commands before the tool (after termios is noted)
     std::string after;         // sh commands after the tool (after termios is noted)
+    bool ownJob = true;        // the tool as its own job; else a child of a plain script
     Options& redirect(std::string r) {
       redirections = std::move(r);
       return *this;
@@ -77,6 +78,10 @@ class TerminalRun {
     }
     Options& then(std::string commands) {
       after = std::move(commands);
+      return *this;
+    }
+    Options& insideAScript() {
+      ownJob = false;
       return *this;
     }
   };
@@ -91,10 +96,16 @@ class TerminalRun {
     static int counter = 0;
     socket_ = "kalmirox-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     std::ofstream script(dir_ / "run.sh");
-    // The special keys' signals reach the whole foreground process group: the
-    // script's shell catches them (its children start with the defaults).
-    script << "trap : INT QUIT TSTP\n"
-           << "cd " << dir_.string() << " || exit 1\n"
+    // The tool runs as a job of its own, as an interactive shell starts it (set -m:
+    // its own process group, in the terminal's foreground), so that it maps the
+    // pause and printer-echo keys onto signals. The script's shell also catches the
+    // signals, should any reach it (its children start with the defaults).
+    // As a child of a plain script (insideAScript) it shares the script's group,
+    // and the script keeps the default actions of every signal.
+    if (run.ownJob)
+      script << "set -m\n"
+             << "trap : INT QUIT TSTP\n";
+    script << "cd " << dir_.string() << " || exit 1\n"
            << "while [ ! -e go ]; do sleep 0.02; done\n"
            << "stty -g > stty.before\n"
            << run.before << "\n"
@@ -385,6 +396,22 @@ TEST_F(TerminalTest, PauseHoldsTheListingUntilAKeyWhileKeysTypedAheadStayQueued)
   ASSERT_EQ(run.awaitStatus(), 0);
   EXPECT_TRUE(run.shows("RECORD32766"));
   EXPECT_EQ(run.file("typeahead"), "ab");
+  expectTerminalGivenBack(run);
+}
+
+// Inside a script the terminal's signals would reach the script too, so the tool
+// maps no key onto them: Ctrl+S and Ctrl+Q stay flow control and Ctrl+P a key,
+// and the script lives on to its end.
+TEST_F(TerminalTest, InsideAScriptThePauseKeysKeepTheTerminalsMeaning) {
+  writeLongTable(dir_);
+  TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("long").insideAScript());
+  ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+  run.press("C-s");
+  run.press("C-p");
+  std::this_thread::sleep_for(300ms);
+  run.press("C-q");
+  ASSERT_EQ(run.awaitStatus(), 0);
+  EXPECT_TRUE(run.shows("RECORD32766"));
   expectTerminalGivenBack(run);
 }
 
