@@ -1,0 +1,229 @@
+// The fuzz target: the whole listing of one table, its table and memo file bytes
+// taken from the input, run as the tool runs it with "fuzz" as its command tail.
+//
+// Input layout (fuzz/README.md):
+//   byte 0        the console route: bit 0 clear = stream (standard output
+//                 redirected), set = screen (a terminal of 2 + (byte 0 >> 1) rows,
+//                 the cursor on its last row, where a shell leaves it)
+//   bytes 1, 2    N, the table file's length, little-endian
+//   next N bytes  FUZZ.DBF (cut short when the input ends first)
+//   the rest      FUZZ.DBT
+// Missing leading bytes count as zeros: an empty input lists an empty table.
+//
+// Every input gets a fresh RunState, so nothing of one run reaches the next. The
+// files are served from memory; everything else is what the tool does: the name
+// resolved and looked up, the files opened and read through the files subsystem,
+// every byte through the console and (on the screen route) the screen model and its
+// painter, the failure report written where the tool writes it. Only the bytes
+// bound for the host (standard output, the terminal) are dropped.
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen_model.h"
+#include "console/screen_painter.h"
+#include "files/file_system.h"
+#include "files/files.h"
+#include "listing/listing.h"
+#include "run/failure_report.h"
+#include "run/messages.h"
+#include "run/run.h"
+#include "run/run_state.h"
+
+namespace kalmirox::fuzz {
+
+// Where the run's output goes besides being dropped: fuzz_replay --echo sets it
+// before any input runs, to show what a run wrote; the fuzzer never does.
+console::ByteSink* echoedOutput = nullptr;
+
+namespace {
+
+constexpr std::string_view commandTail = "fuzz";
+// The host paths the tail's names resolve to from the current directory "/".
+constexpr std::string_view tablePath = "/FUZZ.DBF";
+constexpr std::string_view memoPath = "/FUZZ.DBT";
+constexpr std::size_t layoutBytes = 3;  // route byte and table length
+
+struct Input {
+  bool screenRoute = false;
+  int screenRows = 0;
+  std::string_view table;
+  std::string_view memo;
+};
+
+Input splitInput(std::span<const std::uint8_t> data) {
+  std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  auto byteAt = [&](std::size_t i) -> unsigned { return i < bytes.size() ? data[i] : 0u; };
+  Input input;
+  input.screenRoute = (byteAt(0) & 1u) != 0;
+  input.screenRows = 2 + static_cast<int>(byteAt(0) >> 1);
+  std::size_t tableLength = byteAt(1) | byteAt(2) << 8;
+  std::string_view files = bytes.substr(std::min(layoutBytes, bytes.size()));
+  input.table = files.substr(0, tableLength);
+  input.memo = files.substr(input.table.size());
+  return input;
+}
+
+// The host's file system as the run sees it: a root directory with the two files,
+// held in memory, never written. Creating a missing file adds it empty.
+class MemoryFileSystem final : public files::FileSystem {
+ public:
+  MemoryFileSystem(std::string_view table, std::string_view memo) {
+    files_.emplace(tablePath, table);
+    files_.emplace(memoPath, memo);
+  }
+
+  std::optional<std::string> currentDirectory() override { return "/"; }
+
+  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+    if (path != "/") return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& [file, bytes] : files_) names.push_back(file.substr(1));
+    return names;
+  }
+
+  files::OpenOutcome open(const std::string& path, files::Access) override {
+    auto file = files_.find(path);
+    if (file == files_.end()) return {.error = ENOENT};
+    handles_.push_back(&file->second);
+    return {.handle = static_cast<files::FileHandle>(firstHandle + handles_.size() - 1),
+            .kind = files::FileKind::disk};
+  }
+
+  int createEmpty(const std::string& path) override {
+    files_.try_emplace(path);
+    return 0;
+  }
+
+  files::ReadOutcome read(files::FileHandle handle, std::span<std::uint8_t> area,
+                          std::optional<std::int64_t> offset) override {
+    std::string_view bytes = *handles_.at(static_cast<std::size_t>(handle - firstHandle));
+    std::size_t from = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(offset.value_or(0), 0, static_cast<std::int64_t>(bytes.size())));
+    std::size_t count = std::min(area.size(), bytes.size() - from);
+    std::memcpy(area.data(), bytes.data() + from, count);
+    return {.count = count};
+  }
+
+  int close(files::FileHandle) override { return 0; }
+
+ private:
+  static constexpr files::FileHandle firstHandle = 3;  // as a process's first descriptor
+  std::map<std::string, std::string_view, std::less<>> files_;
+  std::vector<const std::string_view*> handles_;  // by handle - firstHandle
+};
+
+// Standard output. It checks the one thing the stream route promises of every
+// byte it writes: a NUL byte never reaches standard output.
+class NullOutput final : public console::ByteSink {
+ public:
+  void write(std::string_view bytes) override {
+    if (bytes.find('\0') != std::string_view::npos) std::abort();
+    if (echoedOutput != nullptr) echoedOutput->write(bytes);
+  }
+};
+
+// The terminal's screen: the console's screen model, mirrored by its painter onto
+// a terminal whose bytes are dropped.
+class MemoryScreen final : public console::ScreenSurface {
+ public:
+  explicit MemoryScreen(int screenRows)
+      : model_(screenRows, {screenRows, 1}), painter_(terminal_, screenRows) {
+    model_.setObserver(&painter_);
+    painter_.begin(model_.cursor(), model_.scrolledAtStart());
+  }
+
+  void putByte(std::uint8_t byte, bool asGlyph) override { model_.putByte(byte, asGlyph); }
+  console::ScreenPosition cursor() const override { return model_.cursor(); }
+  void moveCursor(console::ScreenPosition position) override { model_.moveCursor(position); }
+  int windowRows() const override { return model_.windowRows(); }
+  long scrolledRows() const override { return model_.scrolledRows(); }
+  void setCursorShape(console::CursorShape shape) override { painter_.setCursorShape(shape); }
+  void flush() override { painter_.flush(model_.cursor()); }
+
+  // The failure report's road: bytes as the host's own console shows them.
+  void writeHostText(std::string_view bytes) {
+    for (char byte : bytes) model_.putHostByte(static_cast<std::uint8_t>(byte));
+    flush();
+  }
+  void release() {
+    flush();
+    painter_.end();
+  }
+
+ private:
+  struct : console::ByteSink {
+    void write(std::string_view bytes) override {
+      if (echoedOutput != nullptr) echoedOutput->write(bytes);
+    }
+  } terminal_;
+  console::ScreenModel model_;
+  console::ScreenPainter painter_;
+};
+
+// The text of the failure report or the break, written where the output stands.
+void writeRunText(std::string_view text, console::Console& console, NullOutput& output,
+                  MemoryScreen* screen) {
+  console.flushOutput();
+  if (screen != nullptr) {
+    screen->writeHostText(text);
+  } else {
+    output.write(text);
+  }
+}
+
+void listTable(const Input& input) {
+  MemoryFileSystem host(input.table, input.memo);
+  NullOutput output;
+  std::optional<MemoryScreen> screen;
+  if (input.screenRoute) screen.emplace(input.screenRows);
+  // Made after what it refers to, so that its console flushes into them at its end.
+  run::RunState state;
+  state.control.commandLine = commandTail;
+  state.control.outputRedirected = !input.screenRoute;
+  state.files.useFileSystem(host);
+  console::ConsoleSetup setup;
+  setup.route = input.screenRoute ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
+  setup.stream = &output;
+  setup.screen = screen ? &*screen : nullptr;
+  state.console.setUp(setup);
+
+  MemoryScreen* screenOrNull = screen ? &*screen : nullptr;
+  try {
+    listing::runListing();
+  } catch (const run::RunFailure& failure) {
+    writeRunText(run::failureReport(failure), state.console, output, screenOrNull);
+  } catch (const run::RunBreak&) {
+    writeRunText(run::report_text::interrupted, state.console, output, screenOrNull);
+  } catch (const std::bad_alloc&) {
+    writeRunText(run::failureReport(
+                     run::RunFailure::ordinary(run::FailureCode::outOfMemory, run::currentStep())),
+                 state.console, output, screenOrNull);
+  }
+  try {
+    files::closeAllFiles();
+  } catch (const run::RunFailure&) {
+    // As at the end of the tool's run: nowhere left to report it.
+  }
+  state.console.flushOutput();
+  if (screen) screen->release();
+}
+
+}  // namespace
+}  // namespace kalmirox::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  kalmirox::fuzz::listTable(kalmirox::fuzz::splitInput({data, size}));
+  return 0;
+}
