@@ -9,11 +9,6 @@
 namespace kalmirox::console {
 namespace {
 
-// The session a signal handler gives back: the one that exists, published only
-// once its descriptors and saved mode are in place. The only state outside the
-// run's own objects, there because a handler can reach nothing else.
-std::atomic<TerminalSession*> signalSession{nullptr};
-
 // The terminal device behind `fd`, opened anew with `flags`; -1 when it cannot be.
 int openTerminalOf(int fd, int flags) {
   flags |= O_NOCTTY | O_CLOEXEC;
@@ -58,7 +53,7 @@ TerminalSession::TerminalSession(bool inputIsTerminal, bool outputIsTerminal) {
     screen_ = std::make_unique<TerminalScreen>(screenFd_, foreground_ ? keys_.get() : nullptr);
   }
   if (foreground_) enterRunMode();
-  signalSession.store(this);
+  detail::signalSession.store(this);
 }
 
 TerminalSession::~TerminalSession() {
@@ -86,7 +81,7 @@ void TerminalSession::enterRunMode() {
 }
 
 void TerminalSession::release() {
-  signalSession.store(nullptr);
+  detail::signalSession.store(nullptr);
   if (screen_ != nullptr) screen_->release();
   if (!modeSet_) return;
   modeSet_ = false;
@@ -98,7 +93,7 @@ void TerminalSession::release() {
 }
 
 void TerminalSession::releaseFromSignal() noexcept {
-  TerminalSession* session = signalSession.exchange(nullptr);
+  TerminalSession* session = detail::signalSession.exchange(nullptr);
   if (session == nullptr) return;
   if (session->screen_ != nullptr) session->screen_->releaseFromSignal();
   // Also from inside the line input's raw mode: the mode found at the start.

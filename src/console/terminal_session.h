@@ -32,6 +32,7 @@
 // script, SIGTSTP stops it); there Ctrl+S and Ctrl+P keep the terminal's own meaning.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <termios.h>
 
@@ -82,5 +83,11 @@ class TerminalSession {
   std::unique_ptr<TerminalKeys> keys_;
   std::unique_ptr<TerminalScreen> screen_;
 };
+
+namespace detail {
+// The session a signal handler gives back: the one that exists, published only once
+// its descriptors and saved mode are in place (defined with the run's other state).
+extern std::atomic<TerminalSession*> signalSession;
+}  // namespace detail
 
 }  // namespace kalmirox::console

@@ -16,9 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using console::KeyWait;
 
-// The watcher that exists, for the waits that check points and the end call.
-const KeyboardWatcher* activeWatcher = nullptr;
-
 // The key prompt's short pause before the type-ahead is discarded.
 constexpr auto promptPause = 250ms;
 // How long the rest of a key's escape sequence may take to arrive.
@@ -66,7 +63,7 @@ void handle(const Handled& handled, struct sigaction* previous) {
 }
 
 console::TerminalKeys* watchedKeys() {
-  return activeWatcher != nullptr ? activeWatcher->keys() : nullptr;
+  return detail::activeControl != nullptr ? detail::activeControl->keyboard : nullptr;
 }
 
 // Reads the rest of a key whose first byte was `first`: an escape sequence comes
@@ -101,7 +98,6 @@ KeyboardWatcher::KeyboardWatcher() {
   for (std::size_t i = pauseAndEchoSignals; i < handledSignals.size(); ++i) {
     handle(handledSignals[i], &previous_[i]);
   }
-  activeWatcher = this;
 }
 
 void KeyboardWatcher::watchPauseAndEchoKeys() {
@@ -111,7 +107,6 @@ void KeyboardWatcher::watchPauseAndEchoKeys() {
 }
 
 KeyboardWatcher::~KeyboardWatcher() {
-  activeWatcher = nullptr;
   std::size_t first = pauseAndEchoWatched_ ? 0 : pauseAndEchoSignals;
   for (std::size_t i = first; i < handledSignals.size(); ++i) {
     sigaction(handledSignals[i].signal, &previous_[i], nullptr);

@@ -19,16 +19,13 @@
 #include <array>
 #include <signal.h>
 
-namespace kalmirox::console {
-class TerminalKeys;
-}
 
 namespace kalmirox::run {
 
 // While it exists, the signals above are the watcher's. It is made before the
 // terminal is put into the run's mode, so that a termination at any time after
-// finds the handler that gives the terminal back. One watcher at a time: the waits
-// below use the one that exists.
+// finds the handler that gives the terminal back. The waits below use the terminal's
+// keyboard that the run's control names.
 class KeyboardWatcher {
  public:
   KeyboardWatcher();
@@ -36,17 +33,12 @@ class KeyboardWatcher {
   KeyboardWatcher(const KeyboardWatcher&) = delete;
   KeyboardWatcher& operator=(const KeyboardWatcher&) = delete;
 
-  // The terminal's keyboard, on which the pause and the key prompt wait; null
-  // (the default) without a terminal.
-  void waitOn(console::TerminalKeys* keys) { keys_ = keys; }
-  console::TerminalKeys* keys() const { return keys_; }
   // Takes SIGQUIT and SIGTSTP as the pause and printer-echo requests: only when the
   // terminal session maps those keys onto them; else the signals keep their own
   // meaning (Ctrl+\ and Ctrl+Z act as they always do).
   void watchPauseAndEchoKeys();
 
  private:
-  console::TerminalKeys* keys_ = nullptr;
   std::array<struct sigaction, 6> previous_{};
   bool pauseAndEchoWatched_ = false;
 };

@@ -143,6 +143,14 @@ enum RequestBit : unsigned {
   printerEchoToggleRequested = 1u << 2,
 };
 
+}  // namespace kalmirox::run
+
+namespace kalmirox::console {
+class TerminalKeys;
+}
+
+namespace kalmirox::run {
+
 // The run-control part of the run's state.
 struct Control {
   StepSite step;                      // the step now running
@@ -150,6 +158,9 @@ struct Control {
   std::string commandLine;            // the arguments, joined by single blanks
   bool inputRedirected = true;        // fixed at start-up
   bool outputRedirected = true;
+  // The terminal's keyboard, on which the pause and the key prompt wait; null
+  // without a terminal.
+  console::TerminalKeys* keyboard = nullptr;
 };
 
 namespace detail {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "console/terminal_session.h"
+
 namespace kalmirox {
 
 // The accessors' targets: the parts of the RunState that exists now.
@@ -16,7 +18,10 @@ OpenFileTable* activeFiles = nullptr;
 }
 namespace console::detail {
 Console* activeConsole = nullptr;
-}
+// Not part of a RunState: a signal handler that ends the process must reach the
+// terminal to give it back, and can reach nothing but a process-wide pointer.
+std::atomic<TerminalSession*> signalSession{nullptr};
+}  // namespace console::detail
 
 namespace run {
 

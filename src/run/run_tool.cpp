@@ -142,7 +142,7 @@ int runTool(int argc, char** argv) {
   }
   KeyboardWatcher watcher;
   startRun(state->control, state->console, host);
-  watcher.waitOn(host.terminal->keys());
+  state->control.keyboard = host.terminal->keys();
   if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
   EndReason reason = runAndReport(state->console, host);
   int status = endRun(reason, state->control, state->console, host);
