@@ -19,7 +19,6 @@
 #include <array>
 #include <signal.h>
 
-
 namespace kalmirox::run {
 
 // While it exists, the signals above are the watcher's. It is made before the
