@@ -28,6 +28,13 @@ void TableListing::listRecords() {
   checkBreak(step::takeRecordCount);
   std::int16_t recordCount = run::toInt16(header_.recordCount);
 
+  // The field table is only read from now on: each entry is decoded once.
+  listedFields_.clear();
+  for (int number = 1; number <= fieldCount_; ++number) {
+    FieldDescriptor field = decodeFieldDescriptor(fields_.entry(number));
+    listedFields_.push_back({field, knownFieldType(field.type)});
+  }
+
   // The counter stops when it reaches the count, so that a table of exactly 32767
   // records ends after its last one instead of overflowing the 16-bit counter.
   for (std::int16_t counter = 1; counter <= recordCount;) {
@@ -51,23 +58,21 @@ void TableListing::listRecord() {
   // The record text does not change while its fields print, so the flag is tested once.
   if (!recordText_.empty() && recordText_.view().front() == deletedFlag) return;
 
-  for (int number = 1; number <= fieldCount_; ++number) {
-    FieldDescriptor field = decodeFieldDescriptor(fields_.entry(number));
+  for (const ListedField& listed : listedFields_) {
     checkBreak(step::cutFieldText);
-    text::assignMiddleBytes(fieldText_, recordText_, fieldPosition, field.width);
+    text::assignMiddleBytes(fieldText_, recordText_, fieldPosition, listed.field.width);
     checkBreak(step::printField);
-    printFieldValue(fieldText_, field);
+    printFieldValue(fieldText_, listed);
     checkBreak(step::advanceFieldPosition);
-    fieldPosition = run::addInt16(fieldPosition, field.width);
+    fieldPosition = run::addInt16(fieldPosition, listed.field.width);
   }
 }
 
 // One item per known field type, with the line end; a field of any other type
 // prints nothing.
-void TableListing::printFieldValue(const TextValue& fieldText, const FieldDescriptor& field) {
-  std::optional<FieldType> type = knownFieldType(field.type);
-  if (!type) return;
-  switch (*type) {
+void TableListing::printFieldValue(const TextValue& fieldText, const ListedField& listed) {
+  if (!listed.type) return;
+  switch (*listed.type) {
     case FieldType::date:
       checkBreak(step::printDate);
       // Month / day / year, from the stored year (4), month (2) and day (2).
@@ -84,7 +89,7 @@ void TableListing::printFieldValue(const TextValue& fieldText, const FieldDescri
       writeItem(fieldText, true);
       return;
     case FieldType::numeric:
-      printNumericField(fieldText, field);
+      printNumericField(fieldText, listed.field);
       return;
     case FieldType::logical: {
       checkBreak(step::printLogical);

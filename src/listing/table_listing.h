@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "listing/table_layout.h"
 #include "text/text.h"
@@ -30,7 +31,12 @@ class TableListing {
   // Record listing.
   void listRecords();
   void listRecord();
-  void printFieldValue(const text::TextValue& fieldText, const FieldDescriptor& field);
+  // A field as the record listing uses it: its descriptor and its known type.
+  struct ListedField {
+    FieldDescriptor field;
+    std::optional<FieldType> type;
+  };
+  void printFieldValue(const text::TextValue& fieldText, const ListedField& listed);
   void printNumericField(const text::TextValue& fieldText, const FieldDescriptor& field);
   double decimalDivisor(std::uint8_t decimalCount);
 
@@ -49,6 +55,7 @@ class TableListing {
   std::int16_t fieldCount_ = 0;
   FieldTable fields_;
   std::array<std::uint8_t, memoBlockSize> memoBuffer_{};
+  std::vector<ListedField> listedFields_;  // entries 1 to field count, decoded
   text::TextValue recordText_;
   text::TextValue fieldText_;
   std::array<std::optional<double>, 256> decimalDivisors_{};  // by decimal count byte
