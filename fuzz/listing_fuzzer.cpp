@@ -8,7 +8,8 @@
 //   bytes 1, 2    N, the table file's length, little-endian
 //   next N bytes  FUZZ.DBF (cut short when the input ends first)
 //   the rest      FUZZ.DBT
-// Missing leading bytes count as zeros: an empty input lists an empty table.
+// Layout bytes missing from a short input count as zeros: an empty input lists an
+// empty table.
 //
 // Every input gets a fresh RunState, so nothing of one run reaches the next. The
 // files are served from memory; everything else is what the tool does: the name
@@ -186,8 +187,9 @@ void writeRunText(std::string_view text, console::Console& console, NullOutput& 
 void listTable(const Input& input) {
   MemoryFileSystem host(input.table, input.memo);
   NullOutput output;
-  std::optional<MemoryScreen> screen;
-  if (input.screenRoute) screen.emplace(input.screenRows);
+  std::optional<MemoryScreen> screenOnRoute;
+  if (input.screenRoute) screenOnRoute.emplace(input.screenRows);
+  MemoryScreen* screen = screenOnRoute ? &*screenOnRoute : nullptr;
   // Made after what it refers to, so that its console flushes into them at its end.
   run::RunState state;
   state.control.commandLine = commandTail;
@@ -196,20 +198,19 @@ void listTable(const Input& input) {
   console::ConsoleSetup setup;
   setup.route = input.screenRoute ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
   setup.stream = &output;
-  setup.screen = screen ? &*screen : nullptr;
+  setup.screen = screen;
   state.console.setUp(setup);
 
-  MemoryScreen* screenOrNull = screen ? &*screen : nullptr;
   try {
     listing::runListing();
   } catch (const run::RunFailure& failure) {
-    writeRunText(run::failureReport(failure), state.console, output, screenOrNull);
+    writeRunText(run::failureReport(failure), state.console, output, screen);
   } catch (const run::RunBreak&) {
-    writeRunText(run::report_text::interrupted, state.console, output, screenOrNull);
+    writeRunText(run::report_text::interrupted, state.console, output, screen);
   } catch (const std::bad_alloc&) {
     writeRunText(run::failureReport(
                      run::RunFailure::ordinary(run::FailureCode::outOfMemory, run::currentStep())),
-                 state.console, output, screenOrNull);
+                 state.console, output, screen);
   }
   try {
     files::closeAllFiles();
@@ -217,7 +218,7 @@ void listTable(const Input& input) {
     // As at the end of the tool's run: nowhere left to report it.
   }
   state.console.flushOutput();
-  if (screen) screen->release();
+  if (screen != nullptr) screen->release();
 }
 
 }  // namespace
