@@ -100,14 +100,20 @@ void Console::writeBytes(std::string_view bytes) {
     for (char byte : bytes) writeByte(static_cast<std::uint8_t>(byte));
     return;
   }
-  // The stream's fast path: runs of plain bytes go into the buffer whole.
+  // The stream's fast path: runs of plain bytes go into the buffer whole, runs of
+  // NUL bytes (what a record past the end of its file holds) are passed over whole.
   while (!bytes.empty()) {
     std::size_t run = plainRunLength(bytes);
     buffer_.append(bytes.substr(0, run));
     streamColumn_ += static_cast<int>(run);
-    if (run == bytes.size()) return;
-    streamByte(static_cast<std::uint8_t>(bytes[run]));
-    bytes.remove_prefix(run + 1);
+    bytes.remove_prefix(run);
+    if (bytes.empty()) return;
+    if (bytes.front() == '\0') {
+      bytes.remove_prefix(nulRunLength(bytes));
+      continue;
+    }
+    streamByte(static_cast<std::uint8_t>(bytes.front()));
+    bytes.remove_prefix(1);
   }
 }
 

@@ -73,4 +73,17 @@ inline std::size_t plainRunLength(std::string_view bytes) {
   return run;
 }
 
+// The length of the run of NUL bytes at the front of `bytes`, eight at a time.
+inline std::size_t nulRunLength(std::string_view bytes) {
+  std::size_t run = 0;
+  while (run + 8 <= bytes.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + run, 8);
+    if (word != 0) break;
+    run += 8;
+  }
+  while (run < bytes.size() && bytes[run] == '\0') ++run;
+  return run;
+}
+
 }  // namespace kalmirox::console

@@ -42,6 +42,7 @@ TEST(StreamRouteTest, ByteTableDropsNulExpandsLineBreaksAndCountsColumns) {
     int column;
   } cases[] = {
       {"NUL is dropped and not counted", "A\0B"sv, "AB", 3},
+      {"runs of NUL longer than a word", "A\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0B\0\0\0"sv, "AB", 3},
       {"CR becomes CR LF", "A\rB", "A\r\nB", 2},
       {"LF becomes CR LF", "A\nB", "A\r\nB", 2},
       {"VT resets the column", "AB\x0B", "AB\x0B", 1},
