@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
@@ -16,11 +17,7 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-std::string report(std::string_view message, std::string_view address) {
-  return "\r\n"s + std::string(message) +
-         " in Zeile Keine Zeilennummer in Modul KALMIROX an Adresse " + std::string(address) +
-         "\r\n";
-}
+constexpr auto& report = failureReportText;
 const std::string overflow =
     "\x9A"
     "berlauf";

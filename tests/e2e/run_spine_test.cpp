@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "support/failure_text.h"
 #include "support/file_snapshot.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
@@ -18,12 +19,7 @@ using namespace std::string_literals;
 
 constexpr std::string_view notDbase = "This is not a dBASE III file\r\n";
 
-// The failure report for a message (CP437 bytes) raised at the given address.
-std::string report(std::string_view message, std::string_view address) {
-  return "\r\n"s + std::string(message) +
-         " in Zeile Keine Zeilennummer in Modul KALMIROX an Adresse " + std::string(address) +
-         "\r\n";
-}
+constexpr auto& report = failureReportText;
 
 // A table of one character field and one record.
 TableSpec oneFieldTable(int version = versionPlain) {
