@@ -69,6 +69,7 @@ void startRun(Control& control, console::Console& console, Host& host) {
   setup.screen = host.terminal->screen();
   setup.printer = &host.printer;
   setup.keys = control.inputRedirected ? nullptr : host.terminal->keys();
+  control.keyboard = host.terminal->keys();
   console.setUp(setup);
 }
 
@@ -142,7 +143,6 @@ int runTool(int argc, char** argv) {
   }
   KeyboardWatcher watcher;
   startRun(state->control, state->console, host);
-  state->control.keyboard = host.terminal->keys();
   if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
   EndReason reason = runAndReport(state->console, host);
   int status = endRun(reason, state->control, state->console, host);
