@@ -73,17 +73,15 @@ void TableListing::listRecord() {
 void TableListing::printFieldValue(const TextValue& fieldText, const ListedField& listed) {
   if (!listed.type) return;
   switch (*listed.type) {
-    case FieldType::date:
+    case FieldType::date: {
       checkBreak(step::printDate);
       // Month / day / year, from the stored year (4), month (2) and day (2).
-      writeItem(text::concatText(
-                    text::concatText(
-                        text::concatText(text::concatText(text::middleBytes(fieldText, 5, 2), "/"),
-                                         text::middleBytes(fieldText, 7, 2)),
-                        "/"),
-                    text::middleBytes(fieldText, 3, 2)),
-                true);
+      const text::TextPiece monthDayYear[] = {text::middlePiece(fieldText, 5, 2), "/",
+                                              text::middlePiece(fieldText, 7, 2), "/",
+                                              text::middlePiece(fieldText, 3, 2)};
+      writeItem(text::concatPieces(monthDayYear), true);
       return;
+    }
     case FieldType::character:
       checkBreak(step::printCharacter);
       writeItem(fieldText, true);

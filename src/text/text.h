@@ -220,6 +220,30 @@ TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count);
 void assignMiddleBytes(TextValue& variable, const TextValue& t, std::int16_t position,
                        std::int16_t count);
 void assignRepeatByte(TextValue& variable, std::int16_t count, TextArg pattern);
+
+// One operand of a chain of concatenations: a text written into the tool, which
+// takes no room, or an intermediate made for the chain (a part of a held text),
+// whose room counts from its turn in the chain until the step that consumes it.
+struct TextPiece {
+  TextPiece(std::string_view literal) noexcept : bytes(literal) {}  // NOLINT: implicit by design
+  TextPiece(const char* literal) noexcept : bytes(literal) {}       // NOLINT
+  static TextPiece intermediate(std::string_view bytes) noexcept {
+    TextPiece piece(bytes);
+    piece.isIntermediate = true;
+    return piece;
+  }
+  int room() const { return isIntermediate ? roomFor(static_cast<int>(bytes.size())) : 0; }
+
+  std::string_view bytes;
+  bool isIntermediate = false;
+};
+// middleBytes(t, position, count) as a piece of a chain; its checks come now.
+TextPiece middlePiece(const TextValue& t, std::int16_t position, std::int16_t count);
+// concatText(...concatText(concatText(p1, p2), p3)..., pn), made from the left in
+// one step: the same checks and the same room at every moment as that chain of
+// intermediates, but the result is built once. REQUIRES: at least two pieces.
+TextValue concatPieces(std::span<const TextPiece> pieces);
+
 inline std::int16_t textLength(TextArg t) { return t.length(); }
 TextValue oneByteText(int code);
 int firstByteCode(TextArg t);

@@ -1,6 +1,7 @@
 // The text operations. Each makes its result while its operands still exist, then
 // releases the intermediates it took over.
 #include <algorithm>
+#include <cstring>
 
 #include "text/text.h"
 
@@ -76,6 +77,39 @@ std::uint8_t repeatedByte(std::int16_t count, std::string_view pattern) {
 TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count) {
   TextValue result(middlePart(t.view(), position, count));
   t.release();
+  return result;
+}
+
+TextPiece middlePiece(const TextValue& t, std::int16_t position, std::int16_t count) {
+  return TextPiece::intermediate(middlePart(t.view(), position, count));
+}
+
+TextValue concatPieces(std::span<const TextPiece> pieces) {
+  // The chain's room at each moment must fit beside everything else that exists:
+  // the running result (at first the first piece), the next piece, and the next
+  // result while both of its operands still exist.
+  const int free = theStore().free();
+  auto require = [free](int room) {
+    if (room > free) run::raiseFailure(run::FailureCode::outOfStringSpace);
+  };
+  std::size_t length = pieces.front().bytes.size();
+  int held = pieces.front().room();
+  require(held);
+  for (const TextPiece& piece : pieces.subspan(1)) {
+    require(held + piece.room());
+    if (length + piece.bytes.size() > static_cast<std::size_t>(maxTextLength)) illegalCall();
+    length += piece.bytes.size();
+    int resultRoom = roomFor(static_cast<int>(length));
+    require(held + piece.room() + resultRoom);
+    held = resultRoom;
+  }
+  TextValue result(length, ' ');  // its room, `held`, was found to fit
+  std::uint8_t* out = result.writableBytes().data();
+  for (const TextPiece& piece : pieces) {
+    if (piece.bytes.empty()) continue;  // an empty part may have no bytes to point at
+    std::memcpy(out, piece.bytes.data(), piece.bytes.size());
+    out += piece.bytes.size();
+  }
   return result;
 }
 

@@ -2,6 +2,7 @@
 // even, intermediates until they are consumed, and a new text is refused with
 // failure 14 exactly when it does not fit beside everything that exists.
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 #include "run/run_state.h"
@@ -141,6 +142,54 @@ TEST_F(TextStoreTest, FusedAssignmentsFailWhereTheirIntermediatesWould) {
     EXPECT_THROW(assignRepeatByte(field, -1, " "), RunFailure);
     EXPECT_THROW(assignMiddleBytes(field, record, 0, 1), RunFailure);
   }
+}
+
+// A chain built in one step fails exactly where the chain of intermediates, made
+// from the left, fails, at every amount of free room: nothing, a part, or all of it.
+TEST_F(TextStoreTest, ConcatenatedPiecesFailWhereTheirChainWould) {
+  const TextValue date(std::string_view("19940315"));
+  // ((m(5,2) + "/") + m(7,2)) + "/") + m(3,2), one step at a time.
+  auto chain = [&] {
+    TextValue result = concatText(middleBytes(date, 5, 2), "/");
+    TextValue day = middleBytes(date, 7, 2);
+    result = concatText(std::move(result), std::move(day));
+    result = concatText(std::move(result), "/");
+    TextValue year = middleBytes(date, 3, 2);
+    return concatText(std::move(result), std::move(year));
+  };
+  auto pieces = [&] {
+    const TextPiece monthDayYear[] = {middlePiece(date, 5, 2), "/", middlePiece(date, 7, 2), "/",
+                                      middlePiece(date, 3, 2)};
+    return concatPieces(monthDayYear);
+  };
+  for (int free = 0; free <= 30; free += 2) {
+    SCOPED_TRACE("free room " + std::to_string(free));
+    TextValue filler(static_cast<std::size_t>(theStore().free() - free - 2), 'x');
+    ASSERT_EQ(theStore().free(), free);
+    std::optional<std::string> results[2];
+    for (bool fused : {false, true}) {
+      try {
+        TextValue result = fused ? pieces() : chain();
+        results[fused] = std::string(result.view());
+      } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.code(), FailureCode::outOfStringSpace);
+      }
+      EXPECT_EQ(theStore().free(), free);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    if (free >= 22) {
+      EXPECT_EQ(results[1], "03/15/94");
+    }
+  }
+}
+
+TEST_F(TextStoreTest, ConcatenatedPiecesStopAtTheLongestText) {
+  const std::string a(20000, 'a'), b(12767, 'b');
+  const TextPiece fits[] = {std::string_view(a), std::string_view(b)};
+  EXPECT_EQ(concatPieces(fits).length(), 32767);
+  const TextPiece tooLong[] = {std::string_view(a), std::string_view(b), "c"};
+  EXPECT_FAILURE(concatPieces(tooLong), FailureCode::illegalFunctionCall);
+  EXPECT_EQ(used(), 0);
 }
 
 TEST_F(TextStoreTest, CopyConstructionTakesRoomAndMoveDoesNot) {
