@@ -2,6 +2,7 @@
 // to the sink in large writes, in the order they were written.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,7 +31,7 @@ class StreamBuffer {
         return;
       }
     }
-    std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
+    copyBytes(bytes_.get() + size_, bytes);
     size_ += bytes.size();
   }
   void append(char byte) {
@@ -45,6 +46,23 @@ class StreamBuffer {
   }
 
  private:
+  // Items are mostly short: up to 32 bytes are moved as two pieces that may overlap,
+  // without a call.
+  static void copyBytes(char* to, std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    if (n > 16 && n <= 32) {
+      std::memcpy(to, bytes.data(), 16);
+      std::memcpy(to + n - 16, bytes.data() + n - 16, 16);
+    } else if (n >= 8 && n <= 16) {
+      std::memcpy(to, bytes.data(), 8);
+      std::memcpy(to + n - 8, bytes.data() + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, bytes.data(), 4);
+      std::memcpy(to + n - 4, bytes.data() + n - 4, 4);
+    } else {
+      std::memcpy(to, bytes.data(), n);
+    }
+  }
   void write(std::string_view bytes) {
     if (sink_ != nullptr && !bytes.empty()) sink_->write(bytes);
   }
@@ -54,34 +72,64 @@ class StreamBuffer {
   ByteSink* sink_ = nullptr;
 };
 
+namespace detail {
+constexpr std::uint64_t byteOnes = 0x0101010101010101u;
+constexpr std::uint64_t byteHighBits = 0x8080808080808080u;
+inline std::uint64_t loadWord(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+// True when one of the eight bytes is below 14 (a byte of 128 or more never is).
+inline bool anyBelowFourteen(std::uint64_t word) {
+  return ((word - 14 * byteOnes) & ~word & byteHighBits) != 0;
+}
+}  // namespace detail
+
+// True when no byte of `bytes` is below 14: they are all written as they are.
+inline bool allPlain(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t size = bytes.size();
+  if (size < 4) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 14; });
+  }
+  if (size < 8) {  // two halves that may overlap, as one word
+    std::uint32_t low = 0, high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + size - 4, 4);
+    return !detail::anyBelowFourteen(low | std::uint64_t{high} << 32);
+  }
+  for (std::size_t offset = 0; offset + 8 < size; offset += 8) {
+    if (detail::anyBelowFourteen(detail::loadWord(p + offset))) return false;
+  }
+  return !detail::anyBelowFourteen(detail::loadWord(p + size - 8));
+}
+
 // The length of the run of bytes at the front of `bytes` that the stream writes as
 // they are, each moving the column by one: every byte but NUL, TAB, LF, VT, FF and
 // CR. Eight bytes at a time while none of them is below 14.
 inline std::size_t plainRunLength(std::string_view bytes) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highBits = 0x8080808080808080u;
   auto plain = [](unsigned char byte) { return byte > 13 || (byte >= 1 && byte <= 8); };
+  const std::size_t size = bytes.size();
   std::size_t run = 0;
-  while (run + 8 <= bytes.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + run, 8);
-    // A high bit in the result marks a byte below 14 (a byte of 128 or more never).
-    if (((word - 14 * ones) & ~word & highBits) != 0) break;
+  while (run + 8 <= size && !detail::anyBelowFourteen(detail::loadWord(bytes.data() + run))) {
     run += 8;
   }
-  while (run < bytes.size() && plain(static_cast<unsigned char>(bytes[run]))) ++run;
+  // The last few bytes of a text of eight or more: one word that ends with them,
+  // whose other bytes were found plain already.
+  if (run + 8 > size && run < size && size >= 8 &&
+      !detail::anyBelowFourteen(detail::loadWord(bytes.data() + size - 8))) {
+    return size;
+  }
+  while (run < size && plain(static_cast<unsigned char>(bytes[run]))) ++run;
   return run;
 }
 
 // The length of the run of NUL bytes at the front of `bytes`, eight at a time.
 inline std::size_t nulRunLength(std::string_view bytes) {
   std::size_t run = 0;
-  while (run + 8 <= bytes.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + run, 8);
-    if (word != 0) break;
-    run += 8;
-  }
+  while (run + 8 <= bytes.size() && detail::loadWord(bytes.data() + run) == 0) run += 8;
   while (run < bytes.size() && bytes[run] == '\0') ++run;
   return run;
 }

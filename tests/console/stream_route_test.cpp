@@ -1,6 +1,7 @@
 // The stream route: the bytes that reach standard output for items, line ends and
 // control bytes, and the fit rule at 80 columns.
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 
 #include "console/console.h"
@@ -66,6 +67,34 @@ TEST(StreamRouteTest, ByteTableDropsNulExpandsLineBreaksAndCountsColumns) {
       EXPECT_EQ(outputColumn(), c.column);
       EXPECT_EQ(console.written(), c.expected);
     }
+  }
+}
+
+// The item path scans and copies words; byte by byte is the reference. Texts of
+// every length up to 40, with the bytes that act placed anywhere among plain ones.
+TEST(StreamRouteTest, ItemsWriteWhatTheirBytesWriteOneByOne) {
+  std::mt19937 random(7);
+  const std::string_view alphabet = "ab\x01\x08\x0E\xFF\0\t\n\x0B\x0C\r"sv;
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes(static_cast<std::size_t>(round % 41), 'x');
+    // Mostly plain texts, so that the word-wide paths run to their ends.
+    const int acting = round % 3 == 0 ? 0 : 1 + round % 2;
+    for (int i = 0; i < acting && !bytes.empty(); ++i) {
+      bytes[random() % bytes.size()] = alphabet[random() % alphabet.size()];
+    }
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    std::string oneByOne;
+    int column = 0;
+    {
+      StreamConsole console;
+      for (char byte : bytes) writeByte(static_cast<std::uint8_t>(byte));
+      column = outputColumn();
+      oneByOne = console.written();
+    }
+    StreamConsole console;
+    writeItem(std::string_view(bytes), false);
+    EXPECT_EQ(outputColumn(), column);
+    ASSERT_EQ(console.written(), oneByOne);
   }
 }
 
