@@ -61,6 +61,24 @@ BENCHMARK(formatDoubleOfTypicalValues);
 void formatDoubleOfRareValues(benchmark::State& state) { formatValues(state, rareValues); }
 BENCHMARK(formatDoubleOfRareValues);
 
+// What the listing prints for a numeric field with decimals: the field's digits read
+// as a whole number, divided by 10^k for the decimal count k.
+void formatDoubleOfFieldQuotients(benchmark::State& state) {
+  const std::array<double, 8> quotients = {1234567.0 / 100.0, -1234567.0 / 100.0, 12345.0 / 10000.0,
+                                           4711.0 / 10.0,     99999.0 / 1000.0,   123456789.0 / 1e9,
+                                           123456789.0 / 1e6, -5.0 / 100.0};
+  formatValues(state, quotients);
+}
+BENCHMARK(formatDoubleOfFieldQuotients);
+
+// Numeric fields without decimals, and memo block numbers: whole numbers.
+void formatDoubleOfWholeNumbers(benchmark::State& state) {
+  constexpr std::array<double, 8> wholes = {123456.0, -4711.0,      1.0,   32767.0,
+                                            -1.0,     1234567890.0, 100.0, 9007199254740992.0};
+  formatValues(state, wholes);
+}
+BENCHMARK(formatDoubleOfWholeNumbers);
+
 void readAndFormatFieldTexts(benchmark::State& state) {
   run::RunState run;
   std::vector<TextValue> held(fieldTexts.begin(), fieldTexts.end());
