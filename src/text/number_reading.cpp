@@ -6,12 +6,14 @@
 // byte string can make it read past its end. The decimal digits are gathered into
 // an integer significand and a power of ten; turning those into the nearest double
 // is either one exact IEEE operation or std::from_chars on a short canonical string.
+// The plain texts of numeric fields take a shorter way to the same double.
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "text/text.h"
@@ -169,7 +171,47 @@ double nearestDouble(std::uint64_t significand, int digits, int power) {
 bool fitsInteger16(double value) { return value >= -32768.0 && value <= 32767.0; }
 bool fitsInteger32(double value) { return value >= -2147483648.0 && value <= 2147483647.0; }
 
+// Digits whose value std::uint64_t always holds: 10^19 - 1 < 2^64.
+constexpr int plainDigitLimit = 19;
+
+// A numeric field's text is mostly a sign, digits with at most one point, and then
+// the end: no blank, exponent or suffix. When those digits make an integer of at
+// most 2^53 (16 significant digits at most, so the 18-digit rule cuts none), the
+// value is that integer divided by an exact power of ten: one IEEE rounding, the
+// same that nearestDouble does for them. Any other text gets no value here and
+// goes through the full scan.
+std::optional<double> readPlainDecimal(std::string_view window) {
+  std::size_t offset = 0;
+  bool negative = false;
+  if (!window.empty() && (window[0] == '-' || window[0] == '+')) {
+    negative = window[0] == '-';
+    ++offset;
+  }
+  std::uint64_t significand = 0;
+  int digits = 0;
+  int fractionDigits = 0;
+  bool afterPoint = false;
+  for (; offset < window.size(); ++offset) {
+    auto c = static_cast<unsigned char>(window[offset]);
+    if (isDigit(c)) {
+      if (++digits > plainDigitLimit) return std::nullopt;
+      significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
+      fractionDigits += afterPoint ? 1 : 0;
+    } else if (c == '.' && !afterPoint) {
+      afterPoint = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (significand > exactIntegerLimit) return std::nullopt;
+  if (significand == 0) return 0.0;  // +0 whatever the sign, as for no digit at all
+  double value =
+      static_cast<double>(significand) / exactPowersOfTen[static_cast<std::size_t>(fractionDigits)];
+  return negative ? -value : value;
+}
+
 double readDecimal(std::string_view window) {
+  if (std::optional<double> plain = readPlainDecimal(window)) return *plain;
   Scanner scan(window);
   DecimalNumber number = scanDecimal(scan);
   double value = 0.0;  // no digit, or only zeros: +0 whatever the sign

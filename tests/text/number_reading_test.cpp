@@ -367,6 +367,67 @@ TEST_F(NumberReadingTest, DecimalTextsReadAsTheirCorrectlyRoundedDouble) {
   }
 }
 
+// Numeric field texts: a sign, digits and a point, then the end of the text. Up to
+// 2^53 their digits give the double in one rounding; beyond it, or with more digits
+// than 64 bits hold, they are read as any other decimal text.
+TEST_F(NumberReadingTest, PlainFieldTexts) {
+  const ReadCase cases[] = {
+      {"    123456", 123456},
+      {"  -12345.67", -12345.67},
+      {"  1.2345", 1.2345},
+      {"  4711", 4711},
+      {"0000", 0.0},
+      {"-0000.000", 0.0},
+      {"+.5", 0.5},
+      {"-7.", -7},
+      {"0.1", 0.1},
+      {"0.0000001", 1e-7},
+      {"1000000000000000", 1e15},
+      {"9999999999999999", 1e16},  // the nearest double is 10^16
+      {"9007199254740992", 9007199254740992.0},
+      {"-9007199254740993", -9007199254740992.0},  // a tie, to the even neighbour
+      {"9007199254740995", 9007199254740996.0},
+      {"900719925474099.3", 900719925474099.3},
+      {"0000000000000000001", 1},
+      {".000000000000000001", 1e-18},
+      {"00000000000000000001.5", 1.5},
+      {"1234567890123456789", parsed("1234567890123456789")},
+      {"18446744073709551617", parsed("184467440737095516e2")},  // 2^64 + 1
+  };
+  EXPECT_READS_ALL(cases);
+}
+
+// Random texts of the field shape read as std::from_chars rounds their digits, with
+// or without leading blanks, and with bytes after them that only end the number.
+TEST_F(NumberReadingTest, PlainTextsReadAsTheirCorrectlyRoundedDouble) {
+  std::mt19937_64 random(4711);
+  const std::string_view leadingBlanks[] = {"", "", " ", "    ", "\t", "\n "};
+  // Bytes that end the number and leave its value as it is; "\0009" is a NUL, then "9".
+  const std::string_view enders[] = {" ",   "\r", "#",  "!",  "E", "d+",
+                                     "E-0", ".",  ",5", "-1", "x", "\0009"sv};
+  constexpr std::uint64_t twoTo53 = std::uint64_t{1} << 53;
+  for (int i = 0; i < 4000; ++i) {
+    std::string digits;
+    if (i % 8 == 0) {  // around 2^53, where the short way ends
+      digits = std::to_string(twoTo53 - 1000 + random() % 2000);
+    } else {
+      int significant = 1 + static_cast<int>(random() % 18);
+      for (int d = 0; d < significant; ++d) digits += static_cast<char>('0' + random() % 10);
+    }
+    digits.insert(0, random() % 4 == 0 ? random() % 4 : 0, '0');
+    std::string mantissa = digits;
+    if (random() % 3 != 0) mantissa.insert(random() % (mantissa.size() + 1), ".");
+    std::string_view sign = random() % 3 == 0 ? "-" : random() % 2 == 0 ? "+" : "";
+    std::string_view ender = random() % 2 == 0 ? "" : enders[random() % std::size(enders)];
+    std::string text = std::string(leadingBlanks[random() % std::size(leadingBlanks)]) +
+                       std::string(sign) + mantissa + std::string(ender);
+    SCOPED_TRACE(testing::Message() << '"' << text << '"');
+    double expected = parsed(mantissa);
+    if (sign == "-" && expected != 0) expected = -expected;
+    expectReads(text, expected);
+  }
+}
+
 // Past the 18th significant digit, digits before the point count as zeros and digits
 // after it are dropped.
 TEST_F(NumberReadingTest, LongMantissasReadAsTheirFirstEighteenDigits) {
