@@ -100,14 +100,8 @@ void Console::writeBytes(std::string_view bytes) {
     for (char byte : bytes) writeByte(static_cast<std::uint8_t>(byte));
     return;
   }
-  // The stream's fast paths: a text of plain bytes (almost every item) and runs of
-  // plain bytes go into the buffer whole, runs of NUL bytes (what a record past the
-  // end of its file holds) are passed over whole.
-  if (allPlain(bytes)) {
-    buffer_.append(bytes);
-    streamColumn_ += static_cast<int>(bytes.size());
-    return;
-  }
+  // The stream's fast path: runs of plain bytes go into the buffer whole, runs of
+  // NUL bytes (what a record past the end of its file holds) are passed over whole.
   while (!bytes.empty()) {
     std::size_t run = plainRunLength(bytes);
     buffer_.append(bytes.substr(0, run));

@@ -2,7 +2,6 @@
 // to the sink in large writes, in the order they were written.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "console/byte_sink.h"
+#include "text/byte_scan.h"
 
 namespace kalmirox::console {
 
@@ -72,66 +72,29 @@ class StreamBuffer {
   ByteSink* sink_ = nullptr;
 };
 
-namespace detail {
-constexpr std::uint64_t byteOnes = 0x0101010101010101u;
-constexpr std::uint64_t byteHighBits = 0x8080808080808080u;
-inline std::uint64_t loadWord(const char* bytes) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, bytes, 8);
-  return word;
-}
-// True when one of the eight bytes is below 14 (a byte of 128 or more never is).
-inline bool anyBelowFourteen(std::uint64_t word) {
-  return ((word - 14 * byteOnes) & ~word & byteHighBits) != 0;
-}
-}  // namespace detail
-
-// True when no byte of `bytes` is below 14: they are all written as they are.
-inline bool allPlain(std::string_view bytes) {
-  const char* p = bytes.data();
-  const std::size_t size = bytes.size();
-  if (size < 4) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 14; });
-  }
-  if (size < 8) {  // two halves that may overlap, as one word
-    std::uint32_t low = 0, high = 0;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + size - 4, 4);
-    return !detail::anyBelowFourteen(low | std::uint64_t{high} << 32);
-  }
-  for (std::size_t offset = 0; offset + 8 < size; offset += 8) {
-    if (detail::anyBelowFourteen(detail::loadWord(p + offset))) return false;
-  }
-  return !detail::anyBelowFourteen(detail::loadWord(p + size - 8));
-}
-
 // The length of the run of bytes at the front of `bytes` that the stream writes as
 // they are, each moving the column by one: every byte but NUL, TAB, LF, VT, FF and
-// CR. Eight bytes at a time while none of them is below 14.
+// CR. The search stops at every byte below 14, the bytes 1 to 8 among them.
 inline std::size_t plainRunLength(std::string_view bytes) {
-  auto plain = [](unsigned char byte) { return byte > 13 || (byte >= 1 && byte <= 8); };
-  const std::size_t size = bytes.size();
+  auto belowFourteen = [](std::uint64_t word) { return text::byte_masks::below(word, 14); };
+  auto isBelowFourteen = [](std::uint8_t byte) { return byte < 14; };
   std::size_t run = 0;
-  while (run + 8 <= size && !detail::anyBelowFourteen(detail::loadWord(bytes.data() + run))) {
-    run += 8;
+  for (;;) {
+    run = text::findFirstHit(bytes, run, belowFourteen, isBelowFourteen);
+    if (run == bytes.size()) return run;
+    auto byte = static_cast<std::uint8_t>(bytes[run]);
+    if (byte == 0 || byte >= 9) return run;
+    ++run;
   }
-  // The last few bytes of a text of eight or more: one word that ends with them,
-  // whose other bytes were found plain already.
-  if (run + 8 > size && run < size && size >= 8 &&
-      !detail::anyBelowFourteen(detail::loadWord(bytes.data() + size - 8))) {
-    return size;
-  }
-  while (run < size && plain(static_cast<unsigned char>(bytes[run]))) ++run;
-  return run;
 }
 
-// The length of the run of NUL bytes at the front of `bytes`, eight at a time.
+// The length of the run of NUL bytes at the front of `bytes`.
 inline std::size_t nulRunLength(std::string_view bytes) {
-  std::size_t run = 0;
-  while (run + 8 <= bytes.size() && detail::loadWord(bytes.data() + run) == 0) run += 8;
-  while (run < bytes.size() && bytes[run] == '\0') ++run;
-  return run;
+  auto notNul = [](std::uint64_t word) {
+    constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
+    return (((word & low) + low) | word) & text::byte_masks::highBits;  // exact for every byte
+  };
+  return text::findFirstHit(bytes, 0, notNul, [](std::uint8_t byte) { return byte != 0; });
 }
 
 }  // namespace kalmirox::console

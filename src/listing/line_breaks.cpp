@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/byte_scan.h"
+
 namespace kalmirox::listing {
 namespace {
 
@@ -12,20 +14,14 @@ constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t softBreak = 141;
 
 // The offset of the first byte 10 or 141 at or after `from`, or the size when
-// there is none. Eight bytes at a time while none of them is one.
+// there is none.
 std::size_t nextBreakByte(std::span<const std::uint8_t> bytes, std::size_t from) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highBits = 0x8080808080808080u;
-  auto hasZeroByte = [](std::uint64_t v) { return ((v - ones) & ~v & highBits) != 0; };
-  std::size_t at = from;
-  while (at + 8 <= bytes.size()) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + at, 8);
-    if (hasZeroByte(word ^ (lineFeed * ones)) || hasZeroByte(word ^ (softBreak * ones))) break;
-    at += 8;
-  }
-  while (at < bytes.size() && bytes[at] != lineFeed && bytes[at] != softBreak) ++at;
-  return at;
+  auto breakBytes = [](std::uint64_t word) {
+    return text::byte_masks::equal(word, lineFeed) | text::byte_masks::equal(word, softBreak);
+  };
+  auto isBreakByte = [](std::uint8_t byte) { return byte == lineFeed || byte == softBreak; };
+  std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return text::findFirstHit(view, from, breakBytes, isBreakByte);
 }
 
 }  // namespace
