@@ -9,9 +9,11 @@
 // The plain texts of numeric fields take a shorter way to the same double.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -172,7 +174,15 @@ bool fitsInteger16(double value) { return value >= -32768.0 && value <= 32767.0;
 bool fitsInteger32(double value) { return value >= -2147483648.0 && value <= 2147483647.0; }
 
 // Digits whose value std::uint64_t always holds: 10^19 - 1 < 2^64.
-constexpr int plainDigitLimit = 19;
+constexpr std::size_t plainDigitLimit = 19;
+
+// Appends the digits from `next` on to `significand`; returns the first other byte.
+const char* takePlainDigits(const char* next, const char* end, std::uint64_t& significand) {
+  for (; next != end && isDigit(static_cast<unsigned char>(*next)); ++next) {
+    significand = significand * 10 + static_cast<std::uint64_t>(*next - '0');
+  }
+  return next;
+}
 
 // A numeric field's text is mostly a sign, digits with at most one point, and then
 // the end: no blank, exponent or suffix. When those digits make an integer of at
@@ -181,37 +191,28 @@ constexpr int plainDigitLimit = 19;
 // same that nearestDouble does for them. Any other text gets no value here and
 // goes through the full scan.
 std::optional<double> readPlainDecimal(std::string_view window) {
-  std::size_t offset = 0;
+  const char* next = window.data();
+  const char* end = next + window.size();
   bool negative = false;
-  if (!window.empty() && (window[0] == '-' || window[0] == '+')) {
-    negative = window[0] == '-';
-    ++offset;
-  }
+  if (next != end && (*next == '-' || *next == '+')) negative = *next++ == '-';
+  // Digits and point together no more than the digit limit: the digits fit.
+  if (static_cast<std::size_t>(end - next) > plainDigitLimit) return std::nullopt;
   std::uint64_t significand = 0;
-  int digits = 0;
-  int fractionDigits = 0;
-  bool afterPoint = false;
-  for (; offset < window.size(); ++offset) {
-    auto c = static_cast<unsigned char>(window[offset]);
-    if (isDigit(c)) {
-      if (++digits > plainDigitLimit) return std::nullopt;
-      significand = significand * 10 + static_cast<std::uint64_t>(c - '0');
-      fractionDigits += afterPoint ? 1 : 0;
-    } else if (c == '.' && !afterPoint) {
-      afterPoint = true;
-    } else {
-      return std::nullopt;
-    }
+  next = takePlainDigits(next, end, significand);
+  std::size_t fractionDigits = 0;
+  if (next != end && *next == '.') {
+    const char* fraction = next + 1;
+    next = takePlainDigits(fraction, end, significand);
+    fractionDigits = static_cast<std::size_t>(next - fraction);
   }
-  if (significand > exactIntegerLimit) return std::nullopt;
+  if (next != end || significand > exactIntegerLimit) return std::nullopt;
   if (significand == 0) return 0.0;  // +0 whatever the sign, as for no digit at all
-  double value =
-      static_cast<double>(significand) / exactPowersOfTen[static_cast<std::size_t>(fractionDigits)];
+  double value = static_cast<double>(significand) / exactPowersOfTen[fractionDigits];
   return negative ? -value : value;
 }
 
-double readDecimal(std::string_view window) {
-  if (std::optional<double> plain = readPlainDecimal(window)) return *plain;
+// Out of line, so that the plain texts do not pay for the registers this needs.
+[[gnu::noinline]] double readDecimal(std::string_view window) {
   Scanner scan(window);
   DecimalNumber number = scanDecimal(scan);
   double value = 0.0;  // no digit, or only zeros: +0 whatever the sign
@@ -246,7 +247,7 @@ int radixDigit(unsigned char c, unsigned radix) {
 }
 
 // `window` starts after the radix prefix "&". No blanks are ignored here.
-double readRadix(std::string_view window) {
+[[gnu::noinline]] double readRadix(std::string_view window) {
   Scanner scan(window);
   unsigned radix = 8;
   unsigned char c = scan.peek();
@@ -286,19 +287,38 @@ double readRadix(std::string_view window) {
   return value;
 }
 
+// A carriage return is no leading blank, though decimal mode ignores it further on.
+constexpr bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The bytes before the first that is no leading blank. Right-aligned field texts
+// begin with runs of spaces: eight bytes are compared at once, and the spaces at the
+// front of the first other word are counted from its bits.
+std::size_t leadingBlankCount(std::string_view bytes) {
+  std::size_t start = 0;
+  if constexpr (std::endian::native == std::endian::little) {  // the first byte lowest
+    constexpr std::uint64_t eightSpaces = 0x2020'2020'2020'2020;
+    for (std::uint64_t word = 0; bytes.size() - start >= sizeof word; start += sizeof word) {
+      std::memcpy(&word, bytes.data() + start, sizeof word);
+      if (std::uint64_t others = word ^ eightSpaces; others != 0) {  // bytes other than spaces
+        start += static_cast<std::size_t>(std::countr_zero(others) / 8);
+        break;
+      }
+    }
+  }
+  while (start < bytes.size() && isLeadingBlank(bytes[start])) ++start;
+  return start;
+}
+
 }  // namespace
 
 double readNumber(TextArg text) {
   std::string_view bytes = text.view();
-  // A carriage return is no leading blank, though decimal mode ignores it further on.
-  std::size_t start = 0;
-  while (start < bytes.size() &&
-         (bytes[start] == ' ' || bytes[start] == '\t' || bytes[start] == '\n')) {
-    ++start;
-  }
+  std::size_t start = leadingBlankCount(bytes);
   if (start == bytes.size()) return 0.0;
   if (bytes[start] == '&') return readRadix(bytes.substr(start + 1, scanWindow));
-  return readDecimal(bytes.substr(start, scanWindow));
+  std::string_view window = bytes.substr(start, scanWindow);
+  if (std::optional<double> plain = readPlainDecimal(window)) return *plain;
+  return readDecimal(window);
 }
 
 std::int32_t toInteger32(double x) {

@@ -376,6 +376,8 @@ TEST_F(NumberReadingTest, PlainFieldTexts) {
       {"  -12345.67", -12345.67},
       {"  1.2345", 1.2345},
       {"  4711", 4711},
+      {"          \t 12345", 12345},  // spaces first, then other leading blanks
+      {"\t        -1.5", -1.5},
       {"0000", 0.0},
       {"-0000.000", 0.0},
       {"+.5", 0.5},
