@@ -37,53 +37,55 @@ void TableListing::printMemoField(const TextValue& fieldText) {
   if (text::compareInteger32(blockNumber, 0) <= 0) return;  // the record has no memo
 
   checkBreak(step::readFirstBlock);
-  TextValue block = readMemoBlock(blockNumber);
+  readMemoBlock(blockNumber);
   checkBreak(step::findFirstEndMark);
-  std::int16_t mark = text::findText(block, endMark);
+  std::int16_t mark = text::findText(blockText_, endMark);
   if (mark > 0) {
     checkBreak(step::writeOneBlockMemo);
-    TextValue memo = text::leftmostBytes(block, static_cast<std::int16_t>(mark - 1));
-    convertLineBreaks(memo);
-    writeItem(memo, true);
+    // The block text's first mark - 1 bytes.
+    text::assignMiddleBytes(memoText_, blockText_, 1, static_cast<std::int16_t>(mark - 1));
+    convertLineBreaks(memoText_);
+    writeItem(memoText_, true);
     return;
   }
 
   checkBreak(step::startGathering);
   // Whether the raw block ended in a byte 26: the first half of a split end mark.
-  bool endedInMarkByte = block.view().back() == endMarkByte;
-  convertLineBreaks(block);
-  TextValue gathered = std::move(block);
+  bool endedInMarkByte = blockText_.view().back() == endMarkByte;
+  convertLineBreaks(blockText_);
+  text::assignText(gatheredText_, blockText_);
   for (;;) {
     checkBreak(step::nextBlockNumber);
     blockNumber = run::addInt32(blockNumber, 1);
     checkBreak(step::readNextBlock);
-    block = readMemoBlock(blockNumber);
+    readMemoBlock(blockNumber);
     checkBreak(step::findNextEndMark);
-    if (endedInMarkByte && block.view().front() == endMarkByte) {
+    if (endedInMarkByte && blockText_.view().front() == endMarkByte) {
       // The text is everything gathered before the first byte 26.
       checkBreak(step::writeGatheredMemo);
-      writeItem(text::leftmostBytes(gathered, static_cast<std::int16_t>(gathered.length() - 1)),
-                true);
+      writeItem(
+          text::leftmostBytes(gatheredText_, static_cast<std::int16_t>(gatheredText_.length() - 1)),
+          true);
       return;
     }
-    mark = text::findText(block, endMark);
+    mark = text::findText(blockText_, endMark);
     if (mark > 0) {
       checkBreak(step::appendLastBlock);
-      text::assignText(block, text::leftmostBytes(block, static_cast<std::int16_t>(mark - 1)));
-      convertLineBreaks(block);
-      text::assignText(gathered, text::concatText(gathered, block));
+      text::assignMiddleBytes(blockText_, blockText_, 1, static_cast<std::int16_t>(mark - 1));
+      convertLineBreaks(blockText_);
+      text::appendText(gatheredText_, blockText_);
       checkBreak(step::writeGatheredMemo);
-      writeItem(gathered, true);
+      writeItem(gatheredText_, true);
       return;
     }
     checkBreak(step::appendBlock);
-    endedInMarkByte = block.view().back() == endMarkByte;
-    convertLineBreaks(block);
-    text::assignText(gathered, text::concatText(gathered, block));
+    endedInMarkByte = blockText_.view().back() == endMarkByte;
+    convertLineBreaks(blockText_);
+    text::appendText(gatheredText_, blockText_);
     checkBreak(step::testMemoLimit);
-    if (text::textLength(gathered) > memoTextLimit) {
+    if (text::textLength(gatheredText_) > memoTextLimit) {
       checkBreak(step::writeGatheredMemo);
-      writeItem(gathered, true);
+      writeItem(gatheredText_, true);
       return;
     }
   }
@@ -92,12 +94,14 @@ void TableListing::printMemoField(const TextValue& fieldText) {
 // Block n begins at byte offset 512 * n. A block number whose position does not
 // fit into 32 bits names no block of any memo file: it reads at position 0, which
 // the read refuses as it refuses every position below 1 (failure 63).
-TextValue TableListing::readMemoBlock(std::int32_t blockNumber) {
+void TableListing::readMemoBlock(std::int32_t blockNumber) {
   std::int32_t position = blockNumber > lastAddressableBlock
                               ? 0
                               : text::multiplyInteger32(blockNumber, memoBlockSize) + 1;
   files::readAtPosition(files::memoFileNumber, position, memoBuffer_);
-  return text::textFromMemory(memoBuffer_);
+  // A copy of the buffer, made beside the old block text, which it then replaces.
+  text::assignText(blockText_, std::string_view(reinterpret_cast<const char*>(memoBuffer_.data()),
+                                                memoBuffer_.size()));
 }
 
 }  // namespace kalmirox::listing

@@ -42,7 +42,7 @@ class TableListing {
 
   // Memo text.
   void printMemoField(const text::TextValue& fieldText);
-  text::TextValue readMemoBlock(std::int32_t blockNumber);
+  void readMemoBlock(std::int32_t blockNumber);  // into the block text
 
   text::TextValue name_;
   text::TextValue tableFileName_;
@@ -58,6 +58,11 @@ class TableListing {
   std::vector<ListedField> listedFields_;  // entries 1 to field count, decoded
   text::TextValue recordText_;
   text::TextValue fieldText_;
+  // The memo listing's text variables; like every text variable they live for the
+  // whole run and keep their last values (and room) from one memo field to the next.
+  text::TextValue blockText_;
+  text::TextValue gatheredText_;
+  text::TextValue memoText_;
   std::array<std::optional<double>, 256> decimalDivisors_{};  // by decimal count byte
 };
 

@@ -123,6 +123,16 @@ class TextValue {
     theStore().give(oldRoom);
   }
 
+  // The variable's new value is its old one followed by `tail` (which may lie in the
+  // old value); its room is taken while the old value still exists.
+  // REQUIRES: length() + tail.size() <= maxTextLength.
+  void append(std::string_view tail) {
+    int oldRoom = room();
+    take(bytes_.size() + tail.size());
+    bytes_.append(tail);
+    theStore().give(oldRoom);
+  }
+
   // Replaces the value by the bytes `rewrite` makes over the old ones, from the
   // front; it returns their count, at most the old length. The new value's room is
   // then taken while the old one is still counted, as for any assignment: a refusal
@@ -220,6 +230,10 @@ TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count);
 void assignMiddleBytes(TextValue& variable, const TextValue& t, std::int16_t position,
                        std::int16_t count);
 void assignRepeatByte(TextValue& variable, std::int16_t count, TextArg pattern);
+// assignText(variable, concatText(variable, tail)) in one step: the same checks and
+// the same room at every moment, the new value made in the variable's own buffer.
+// For the memo listing's gathered text.
+void appendText(TextValue& variable, const TextValue& tail);
 
 // One operand of a chain of concatenations: a text written into the tool, which
 // takes no room, or an intermediate made for the chain (a part of a held text),

@@ -118,6 +118,13 @@ void assignMiddleBytes(TextValue& variable, const TextValue& t, std::int16_t pos
   variable.assign(middlePart(t.view(), position, count));
 }
 
+void appendText(TextValue& variable, const TextValue& tail) {
+  if (variable.view().size() + tail.view().size() > static_cast<std::size_t>(maxTextLength)) {
+    illegalCall();
+  }
+  variable.append(tail.view());
+}
+
 TextValue oneByteText(int code) {
   if (code < 0 || code > 255) illegalCall();
   return TextValue(1, static_cast<std::uint8_t>(code));

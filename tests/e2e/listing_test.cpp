@@ -483,6 +483,33 @@ TEST(MemoTexts, EndMarkAtTheStartOfALaterBlock) {
   EXPECT_EQ(listMemo(t, {block}), std::string(512, 'a') + "\r\n");
 }
 
+// The block and gathered texts are text variables of the run: after a memo is
+// written they keep their value, and its room, so the next record text has to fit
+// beside them as well as beside the record text it replaces.
+TEST(MemoTexts, TheirTextsKeepTheirRoomAfterTheMemoIsWritten) {
+  constexpr int recordLength = 28000;  // two fit, but not beside 4096 gathered bytes
+  for (bool memoFirst : {false, true}) {
+    SCOPED_TRACE(memoFirst ? "a memo in the first record" : "no memo");
+    TableSpec t;
+    t.field("M", 'M', 10).field("C", 'C', 3);
+    const std::string number = memoFirst ? t.memo(std::string(4500, 'a')) : "0";
+    const std::string filler(recordLength - 11, 'y');
+    t.rawRecord(" " + std::string(10 - number.size(), ' ') + number + filler);
+    t.rawRecord(" " + std::string(9, ' ') + "0" + filler);
+    t.header().recordLength = recordLength;
+    RunResult r = listTable(t);
+    if (memoFirst) {
+      EXPECT_TRUE(r.exitedWith(1)) << r.describe();
+      EXPECT_EQ(afterReport(r.out, 2),
+                std::string(4096, 'a') + "\r\nyyy\r\n" +
+                    report("Platz f\x81r Zeichenkette nicht ausreichend", "0E5D:0228"));
+    } else {
+      EXPECT_TRUE(r.exitedWith(0)) << r.describe();
+      EXPECT_EQ(afterReport(r.out, 2), "yyy\r\nyyy\r\n");
+    }
+  }
+}
+
 TEST(MemoTexts, PositiveBlockNumberWithoutMemoFileIsFailure52) {
   TableSpec t;
   t.field("M", 'M', 10).record({"0"}).record({"7"});

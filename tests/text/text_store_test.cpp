@@ -183,6 +183,34 @@ TEST_F(TextStoreTest, ConcatenatedPiecesFailWhereTheirChainWould) {
   }
 }
 
+TEST_F(TextStoreTest, AppendingFailsWhereConcatenatingAndAssigningWould) {
+  const TextValue tail(std::string_view("0123456789"));
+  for (int free = 0; free <= 40; free += 2) {
+    SCOPED_TRACE("free room " + std::to_string(free));
+    std::optional<std::string> results[2];
+    for (bool fused : {false, true}) {
+      TextValue gathered(std::string_view("abcdefghijklmnop"));  // 16 bytes, room 18
+      TextValue filler(static_cast<std::size_t>(theStore().free() - free - 2), 'x');
+      try {
+        if (fused) {
+          appendText(gathered, tail);
+        } else {
+          assignText(gathered, concatText(gathered, tail));
+        }
+        results[fused] = std::string(gathered.view());
+      } catch (const RunFailure& failure) {
+        EXPECT_EQ(failure.code(), FailureCode::outOfStringSpace);
+        EXPECT_EQ(gathered.view(), "abcdefghijklmnop");
+      }
+      EXPECT_EQ(theStore().free(), results[fused] ? free + roomFor(16) - roomFor(26) : free);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[1].has_value(), free >= roomFor(26));
+  }
+  TextValue longest(32760, 'a');
+  EXPECT_FAILURE(appendText(longest, TextValue(8, 'b')), FailureCode::illegalFunctionCall);
+}
+
 TEST_F(TextStoreTest, ConcatenatedPiecesStopAtTheLongestText) {
   const std::string a(20000, 'a'), b(12767, 'b');
   const TextPiece fits[] = {std::string_view(a), std::string_view(b)};
