@@ -76,7 +76,7 @@ class StreamBuffer {
 // they are, each moving the column by one: every byte but NUL, TAB, LF, VT, FF and
 // CR. The search stops at every byte below 14, the bytes 1 to 8 among them.
 inline std::size_t plainRunLength(std::string_view bytes) {
-  auto belowFourteen = [](std::uint64_t word) { return text::byte_masks::below(word, 14); };
+  auto belowFourteen = [](auto bytes) { return bytes < 14; };
   auto isBelowFourteen = [](std::uint8_t byte) { return byte < 14; };
   std::size_t run = 0;
   for (;;) {
@@ -90,10 +90,7 @@ inline std::size_t plainRunLength(std::string_view bytes) {
 
 // The length of the run of NUL bytes at the front of `bytes`.
 inline std::size_t nulRunLength(std::string_view bytes) {
-  auto notNul = [](std::uint64_t word) {
-    constexpr std::uint64_t low = 0x7F7F7F7F7F7F7F7Fu;
-    return (((word & low) + low) | word) & text::byte_masks::highBits;  // exact for every byte
-  };
+  auto notNul = [](auto bytes) { return bytes != 0; };
   return text::findFirstHit(bytes, 0, notNul, [](std::uint8_t byte) { return byte != 0; });
 }
 

@@ -16,9 +16,7 @@ constexpr std::uint8_t softBreak = 141;
 // The offset of the first byte 10 or 141 at or after `from`, or the size when
 // there is none.
 std::size_t nextBreakByte(std::span<const std::uint8_t> bytes, std::size_t from) {
-  auto breakBytes = [](std::uint64_t word) {
-    return text::byte_masks::equal(word, lineFeed) | text::byte_masks::equal(word, softBreak);
-  };
+  auto breakBytes = [](auto v) { return (v == lineFeed) | (v == softBreak); };
   auto isBreakByte = [](std::uint8_t byte) { return byte == lineFeed || byte == softBreak; };
   std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return text::findFirstHit(view, from, breakBytes, isBreakByte);
