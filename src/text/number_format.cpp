@@ -1,15 +1,17 @@
 // The text forms of numbers.
 //
 // A double is shown by its 16 significant digits, rounded to the nearest 16-digit
-// decimal of its exact binary value. Values from 10^-7 up to 10^16 get those digits
-// exactly in 128-bit integer arithmetic; every other value, and any case the fast
-// way does not settle, goes to std::to_chars, which rounds exactly as well.
+// decimal of its exact binary value. Whole numbers up to 2^53 are their own digits;
+// other values from 10^-7 up to 10^16 get those digits exactly in 128-bit integer
+// arithmetic; every other value goes to std::to_chars, which rounds exactly as well.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "text/text.h"
@@ -28,34 +30,91 @@ std::to_chars_result integerDigits(char* first, char* last, std::int32_t value) 
   return std::to_chars(first, last, magnitude);
 }
 
-// A finite, non-zero magnitude rounded to 16 significant digits, trailing zeros
-// dropped: it is 0.d1...dn * 10^point, with d1 and dn not "0".
+// A finite, non-zero magnitude rounded to 16 significant digits: it is
+// 0.d1...d16 * 10^point, d1 not "0". The first `count` digits end with the last
+// one that is not "0"; the digits after them are zeros.
 struct RoundedDecimal {
   std::array<char, doubleDigits> digits{};
   int count = 0;
   int point = 0;
 };
 
-// Keeps the digits of `first`..`last` without their trailing zeros.
-void keepDigits(RoundedDecimal& out, const char* first, const char* last) {
-  while (last - first > 1 && last[-1] == '0') --last;
-  out.count = static_cast<int>(last - first);
-  std::copy(first, last, out.digits.begin());
+// Whether x * factor >> shift is x / divisor for every x below limit.
+constexpr bool dividesByMultiplying(std::uint64_t limit, std::uint64_t divisor,
+                                    std::uint64_t factor, int shift) {
+  for (std::uint64_t x = 0; x < limit; ++x) {
+    if ((x * factor >> shift) != x / divisor) return false;
+  }
+  return true;
+}
+static_assert(dividesByMultiplying(10'000, 100, 10486, 20));
+static_assert(dividesByMultiplying(100, 10, 103, 10));
+
+// The eight digits of n < 10^8 as the bytes of a word, the first digit lowest, each
+// from 0 to 9. The digits are split in halves, then all lanes at once in quarters
+// and in single digits, dividing by multiplications proven above; no lane's
+// product reaches into the next.
+constexpr std::uint64_t eightDigitValues(std::uint32_t n) {
+  std::uint64_t halves = n / 10'000 | std::uint64_t{n % 10'000} << 32;      // 32-bit lanes
+  std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000'007F'0000'007F;  // lane / 100
+  std::uint64_t quarters = hundreds | (halves - hundreds * 100) << 16;      // 16-bit lanes
+  std::uint64_t tens = (quarters * 103 >> 10) & 0x000F'000F'000F'000F;      // lane / 10
+  return tens | (quarters - tens * 10) << 8;                                // 8-bit lanes
+}
+static_assert(eightDigitValues(12'345'678) == 0x0807'0605'0403'0201);
+static_assert(eightDigitValues(90'000'100) == 0x0000'0100'0000'0009);
+
+// The digits of such a word as "0" to "9", the lowest byte first.
+void putDigitBytes(char* out, std::uint64_t values) {
+  values += 0x3030'3030'3030'3030;  // "0" in every byte
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, &values, sizeof values);  // one store
+  } else {
+    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(values >> (8 * i));
+  }
 }
 
-// Divides the trailing zeros away. REQUIRES: n > 0.
-template <std::uint64_t power>
-void divideAway(std::uint64_t& n) {
-  while (n % power == 0) n /= power;  // a constant divisor: multiplications only
+constexpr std::uint64_t lowestSixteenDigits = 1'000'000'000'000'000;   // 10^15
+constexpr std::uint64_t beyondSixteenDigits = 10'000'000'000'000'000;  // 10^16
+
+// The digits of 10^15 <= n < 10^16, with `point`.
+void setDigits(RoundedDecimal& out, std::uint64_t n, int point) {
+  std::uint64_t high = eightDigitValues(static_cast<std::uint32_t>(n / 100'000'000));
+  std::uint64_t low = eightDigitValues(static_cast<std::uint32_t>(n % 100'000'000));
+  putDigitBytes(out.digits.data(), high);
+  putDigitBytes(out.digits.data() + 8, low);
+  // Zeros at the end are zero bytes at the top; the first digit is not "0".
+  auto zeroBytes = [](std::uint64_t word) { return std::countl_zero(word) >> 3; };
+  out.count = low != 0 ? doubleDigits - zeroBytes(low) : 8 - zeroBytes(high);
+  out.point = point;
 }
-// Field values have few significant digits: dividing their zeros away, a few at a
-// time, leaves fewer digits to write.
-std::uint64_t withoutTrailingZeros(std::uint64_t n) {
-  divideAway<100'000'000>(n);
-  divideAway<10'000>(n);
-  divideAway<100>(n);
-  divideAway<10>(n);
-  return n;
+
+constexpr std::array<std::uint64_t, doubleDigits + 1> powersOfTen64 = [] {
+  std::array<std::uint64_t, doubleDigits + 1> powers{};
+  std::uint64_t power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The decimal digits of 1 <= n <= 2^53. The bit width times log10 2, rounded down,
+// is the count or one less; 1233 / 2^12 lies just below log10 2.
+int decimalDigitCount(std::uint64_t n) {
+  int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (n >= powersOfTen64[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// Whole numbers up to 2^53 have at most 16 digits, and these are exact: no rounding.
+// Numeric fields without decimals, and memo block numbers, hold such values.
+bool roundWholeNumber(double magnitude, RoundedDecimal& out) {
+  if (!(magnitude <= 0x1p53)) return false;
+  auto n = static_cast<std::uint64_t>(magnitude);
+  if (static_cast<double>(n) != magnitude) return false;  // a fraction, or below 1
+  int count = decimalDigitCount(n);
+  setDigits(out, n * powersOfTen64[static_cast<std::size_t>(doubleDigits - count)], count);
+  return true;
 }
 
 __extension__ using UInt128 = unsigned __int128;
@@ -69,55 +128,73 @@ constexpr std::array<UInt128, 23> powersOfTen128 = [] {
   }
   return powers;
 }();
-constexpr std::uint64_t lowestSixteenDigits = 1'000'000'000'000'000;   // 10^15
-constexpr std::uint64_t beyondSixteenDigits = 10'000'000'000'000'000;  // 10^16
+
+// The binary exponents e of the magnitudes that the exact way takes: m * 2^q with
+// m < 2^53 and q from -120 to 1.
+constexpr int lowestExponent = -120 + 52;
+constexpr int highestExponent = 1 + 52;
+
+// floor(log10 2^e) for each such e, worked out exactly: the k with 10^k <= 2^e < 10^(k+1).
+constexpr std::array<std::int8_t, highestExponent - lowestExponent + 1> powerOfTwoLog10 = [] {
+  std::array<std::int8_t, highestExponent - lowestExponent + 1> logs{};
+  for (int e = lowestExponent; e <= highestExponent; ++e) {
+    int k = 0;
+    if (e >= 0) {  // the largest k with 10^k <= 2^e
+      while (powersOfTen128[static_cast<std::size_t>(k + 1)] <= (UInt128{1} << e)) ++k;
+    } else {  // the least j = -k with 2^-e <= 10^j
+      int j = 0;
+      while (powersOfTen128[static_cast<std::size_t>(j)] < (UInt128{1} << -e)) ++j;
+      k = -j;
+    }
+    logs[static_cast<std::size_t>(e - lowestExponent)] = static_cast<std::int8_t>(k);
+  }
+  return logs;
+}();
+
+// m * 10^s / 2^-q, the fraction dropped. With s at most 22, m * 10^s stays below 2^127.
+UInt128 scaledWhole(std::uint64_t m, int q, int s, UInt128& scaled) {
+  scaled = UInt128{m} * powersOfTen128[static_cast<std::size_t>(s)];
+  return q >= 0 ? scaled << q : scaled >> -q;
+}
 
 // The exact way: magnitude = m * 2^q, and its 16 digits are m * 10^s / 2^-q rounded
-// to an integer, for the s that puts that integer in 10^15..10^16. With s at most 22,
-// m * 10^s stays below 2^127. False when the magnitude lies outside that reach.
+// to an integer, for the s that puts that integer in 10^15..10^16. False when the
+// magnitude lies outside that reach.
 bool roundExactly(double magnitude, RoundedDecimal& out) {
   auto bits = std::bit_cast<std::uint64_t>(magnitude);
   int biased = static_cast<int>(bits >> 52);
   if (biased == 0) return false;  // subnormal: far out of reach anyway
   std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   int q = biased - 1075;
-  if (q > 1 || q < -120) return false;
-  // floor(log10 |x|) is floor(e2 * log10 2) or one more, e2 being floor(log2 |x|).
-  int point = static_cast<int>(std::floor((q + 52) * 0.30102999566398120)) + 1;
-  for (int attempt = 0; attempt < 3; ++attempt) {  // a wrong estimate is put right once
-    int s = doubleDigits - point;
-    if (s < 0 || s >= static_cast<int>(powersOfTen128.size())) return false;
-    UInt128 scaled = UInt128{m} * powersOfTen128[static_cast<std::size_t>(s)];
-    UInt128 whole = q >= 0 ? scaled << q : scaled >> -q;
-    if (whole < lowestSixteenDigits) {
-      --point;
-    } else if (whole >= beyondSixteenDigits) {
-      ++point;
-    } else {
-      auto n = static_cast<std::uint64_t>(whole);
-      if (q < 0) {
-        UInt128 rest = scaled & ((UInt128{1} << -q) - 1);
-        UInt128 half = UInt128{1} << (-q - 1);
-        if (rest > half || (rest == half && (n & 1) != 0)) ++n;  // ties to even
-      }
-      if (n == beyondSixteenDigits) {  // carried through all 16 digits
-        n = 1;
-        ++point;
-      }
-      char* first = out.digits.data();
-      char* last = std::to_chars(first, first + out.digits.size(), withoutTrailingZeros(n)).ptr;
-      out.count = static_cast<int>(last - first);
-      out.point = point;
-      return true;
-    }
+  if (q + 52 < lowestExponent || q + 52 > highestExponent) return false;
+  // 2^e <= magnitude < 2^(e+1) for e = q + 52, so floor(log10 magnitude) is
+  // floor(log10 2^e) or one more: the point is this or one more.
+  int point = powerOfTwoLog10[static_cast<std::size_t>(q + 52 - lowestExponent)] + 1;
+  int s = doubleDigits - point;
+  if (s < 0 || s >= static_cast<int>(powersOfTen128.size())) return false;
+  UInt128 scaled = 0;
+  UInt128 whole = scaledWhole(m, q, s, scaled);
+  if (whole >= beyondSixteenDigits) {  // 17 digits: the point is one more
+    if (s == 0) return false;
+    ++point;
+    whole = scaledWhole(m, q, --s, scaled);
   }
-  return false;
+  auto n = static_cast<std::uint64_t>(whole);
+  if (q < 0) {
+    UInt128 rest = scaled & ((UInt128{1} << -q) - 1);
+    UInt128 half = UInt128{1} << (-q - 1);
+    if (rest > half || (rest == half && (n & 1) != 0)) ++n;  // ties to even
+  }
+  if (n == beyondSixteenDigits) {  // carried through all 16 digits
+    n = lowestSixteenDigits;
+    ++point;
+  }
+  setDigits(out, n, point);
+  return true;
 }
 
 // Any finite, non-zero magnitude: "d.ddddddddddddddde+XX" from std::to_chars.
-RoundedDecimal roundToSixteenDigits(double magnitude) {
-  RoundedDecimal out;
-  if (roundExactly(magnitude, out)) return out;
+void roundByLibrary(double magnitude, RoundedDecimal& out) {
   std::array<char, 32> text{};
   char* end = std::to_chars(text.data(), text.data() + text.size(), magnitude,
                             std::chars_format::scientific, doubleDigits - 1)
@@ -127,8 +204,18 @@ RoundedDecimal roundToSixteenDigits(double magnitude) {
   std::from_chars(letter + 2, end, exponent);
   if (letter[1] == '-') exponent = -exponent;
   text[1] = text[0];  // drop the point: the 16 digits are then text[1..16]
-  keepDigits(out, text.data() + 1, letter);
+  std::copy(text.data() + 1, letter, out.digits.begin());
+  char* last = letter;
+  while (last[-1] == '0') --last;  // d1 is not "0"
+  out.count = static_cast<int>(last - (text.data() + 1));
   out.point = exponent + 1;
+}
+
+RoundedDecimal roundToSixteenDigits(double magnitude) {
+  RoundedDecimal out;
+  if (!roundWholeNumber(magnitude, out) && !roundExactly(magnitude, out)) {
+    roundByLibrary(magnitude, out);
+  }
   return out;
 }
 
@@ -141,6 +228,16 @@ class TextBuilder {
 
   void put(char byte) { *next_++ = byte; }
   void put(std::string_view bytes) { next_ = std::copy(bytes.begin(), bytes.end(), next_); }
+  // The first `count` of the 16 digits. Where the text has room for all 16, they are
+  // copied as one fixed-size move, cheaper than a copy of a varying size.
+  void putLeading(const std::array<char, doubleDigits>& digits, int count) {
+    if (text_.bytes.data() + text_.bytes.size() - next_ >= doubleDigits) {
+      std::memcpy(next_, digits.data(), doubleDigits);
+      next_ += count;
+    } else {
+      put(std::string_view(digits.data(), static_cast<std::size_t>(count)));
+    }
+  }
   void putZeros(int count) { next_ = std::fill_n(next_, count, '0'); }
   void putDecimal(int value) {
     next_ = std::to_chars(next_, text_.bytes.data() + text_.bytes.size(), value).ptr;
@@ -159,11 +256,10 @@ void putBody(TextBuilder& out, const RoundedDecimal& number) {
   int n = number.count;
   int point = number.point;
   if (point <= doubleDigits && point - n >= -doubleDigits) {
-    if (point >= n) {
-      out.put(digits);
-      out.putZeros(point - n);
+    if (point >= n) {  // the 16 digits end in zeros: the first `point` of them
+      out.putLeading(number.digits, point);
     } else if (point > 0) {
-      out.put(digits.substr(0, static_cast<std::size_t>(point)));
+      out.putLeading(number.digits, point);
       out.put('.');
       out.put(digits.substr(static_cast<std::size_t>(point)));
     } else {

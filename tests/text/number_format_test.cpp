@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_state.h"
 #include "text/text.h"
@@ -20,11 +21,6 @@ namespace {
 
 using run::FailureCode;
 using run::RunFailure;
-
-class NumberFormatTest : public ::testing::Test {
- protected:
-  run::RunState state;
-};
 
 // The correctly rounded 16 significant digits of |x| as the C library prints them,
 // trailing zeros dropped, with the exponent of the last digit kept.
@@ -51,6 +47,34 @@ ReferenceDigits referenceDigits(double x) {
 }
 
 double fromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+
+class NumberFormatTest : public ::testing::Test {
+ protected:
+  // The digits are the C library's correctly rounded 16 digits, and the text reads
+  // back as the double nearest that 16-digit decimal.
+  void expectCorrectlyRounded(double x) {
+    ReferenceDigits reference = referenceDigits(x);
+    SCOPED_TRACE(reference.decimal);
+    DecimalDigits digits = decimalDigits(x);
+    EXPECT_EQ(digits.view(), reference.digits);
+    EXPECT_EQ(digits.exponent, reference.exponent);
+    EXPECT_EQ(digits.negative, x < 0);
+
+    NumberText text = formatDouble(x);
+    EXPECT_EQ(text.bytes[0], x < 0 ? '-' : ' ');
+    double nearest = std::strtod(reference.decimal.c_str(), nullptr);
+    if (std::isinf(nearest)) return;  // a 16-digit decimal beyond the largest double
+    try {
+      EXPECT_EQ(std::fabs(readNumber(text.view())), nearest) << text.view();
+    } catch (const RunFailure& failure) {
+      // Decimals above the largest double read as failure 6.
+      EXPECT_EQ(failure.code(), FailureCode::overflow) << text.view();
+      EXPECT_GE(nearest, std::numeric_limits<double>::max()) << text.view();
+    }
+  }
+
+  run::RunState state;
+};
 
 TEST_F(NumberFormatTest, IntegersHaveASignPositionAndNoLeadingZeros) {
   const struct {
@@ -116,6 +140,14 @@ TEST_F(NumberFormatTest, DoublesShowSixteenSignificantDigits) {
       {0.1234567890123456, " .1234567890123456"},
       {1234567890123456.0, " 1234567890123456"},
       {9999999999999998.0, " 9999999999999998"},
+      {123456.0, " 123456"},
+      {-4711.0, "-4711"},
+      {0.1, " .1"},
+      {1000000000000001.0, " 1000000000000001"},
+      {9007199254740991.0, " 9007199254740991"},
+      {9007199254740992.0, " 9007199254740992"},  // 2^53: the last whole number all exact
+      {9007199254740994.0, " 9007199254740994"},
+      {18014398509481984.0, " 1.801439850948198D+16"},  // 2^54: its 17th digit rounds
       {999999999999999.9, " 999999999999999.9"},
       {std::nextafter(1.0, 0.0), " .9999999999999999"},
       // These doubles lie just below the power of ten, and their rounding carries
@@ -270,9 +302,7 @@ TEST_F(NumberFormatTest, RoundDigitsRoundsAHalfAwayFromZero) {
   }
 }
 
-// Random doubles, from all bit patterns and from the range that field values take:
-// the digits are the C library's correctly rounded 16 digits, and the text reads
-// back as the double nearest that 16-digit decimal.
+// Random doubles, from all bit patterns and from the range that field values take.
 TEST_F(NumberFormatTest, SixteenDigitsMatchTheCorrectlyRoundedDecimal) {
   std::mt19937_64 random(1234);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -294,24 +324,37 @@ TEST_F(NumberFormatTest, SixteenDigitsMatchTheCorrectlyRoundedDecimal) {
         if (x == 0) x = 0.01;
         break;
     }
-    ReferenceDigits reference = referenceDigits(x);
-    SCOPED_TRACE(reference.decimal);
-    DecimalDigits digits = decimalDigits(x);
-    EXPECT_EQ(digits.view(), reference.digits);
-    EXPECT_EQ(digits.exponent, reference.exponent);
-    EXPECT_EQ(digits.negative, x < 0);
+    expectCorrectlyRounded(x);
+  }
+}
 
-    NumberText text = formatDouble(x);
-    EXPECT_EQ(text.bytes[0], x < 0 ? '-' : ' ');
-    double nearest = std::strtod(reference.decimal.c_str(), nullptr);
-    if (std::isinf(nearest)) continue;  // a 16-digit decimal beyond the largest double
-    try {
-      EXPECT_EQ(std::fabs(readNumber(text.view())), nearest) << text.view();
-    } catch (const RunFailure& failure) {
-      // Decimals above the largest double read as failure 6.
-      EXPECT_EQ(failure.code(), FailureCode::overflow) << text.view();
-      EXPECT_GE(nearest, std::numeric_limits<double>::max()) << text.view();
-    }
+// What numeric fields print: whole numbers (random ones up to 2^53, and both sides of
+// each power of two and of ten), and values of 1 to 16 digits divided by 10^j.
+TEST_F(NumberFormatTest, FieldValuesMatchTheCorrectlyRoundedDecimal) {
+  std::vector<double> wholes;
+  for (int k = 0; k <= 55; ++k) {
+    double power = std::ldexp(1.0, k);
+    wholes.insert(wholes.end(), {power - 1, power, power + 1, power + 2});
+  }
+  for (int k = 0; k <= 17; ++k) {
+    double power = std::pow(10.0, k);
+    wholes.insert(wholes.end(), {power - 1, power, power + 1});
+  }
+  std::mt19937_64 random(4711);
+  for (int i = 0; i < 2000; ++i) {
+    wholes.push_back(static_cast<double>(random() >> (11 + random() % 53)));
+  }
+  for (double whole : wholes) {
+    if (whole == 0) continue;
+    expectCorrectlyRounded(whole);
+    expectCorrectlyRounded(-whole);
+  }
+  for (int i = 0; i < 6000; ++i) {
+    int digits = 1 + static_cast<int>(random() % 16);
+    auto n = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(std::pow(10, digits)));
+    int divisor = static_cast<int>(random() % 10);
+    double value = static_cast<double>(random() % 2 == 0 ? n : -n) / powerOfTen(divisor);
+    if (value != 0) expectCorrectlyRounded(value);
   }
 }
 
