@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace kalmirox::console {
@@ -50,29 +51,108 @@ void Console::flushOutput() {
   if (screen_ != nullptr) screen_->flush();
 }
 
-void Console::streamByte(std::uint8_t byte) {
+char* Console::putStreamByte(char* out, std::uint8_t byte) {
   switch (byte) {
     case 0:
-      return;
+      return out;
     case 9:
-      buffer_.append('\t');
+      *out++ = '\t';
       streamColumn_ = nextTabStop(streamColumn_);
-      return;
+      return out;
     case 10:
     case 13:
-      buffer_.append("\r\n");
+      *out++ = '\r';
+      *out++ = '\n';
       streamColumn_ = 1;
-      return;
+      return out;
     case 11:
     case 12:
-      buffer_.append(static_cast<char>(byte));
+      *out++ = static_cast<char>(byte);
       streamColumn_ = 1;
-      return;
+      return out;
     default:
-      buffer_.append(static_cast<char>(byte));
+      *out++ = static_cast<char>(byte);
       ++streamColumn_;
-      return;
+      return out;
   }
+}
+
+void Console::streamByte(std::uint8_t byte) {
+  buffer_.commit(putStreamByte(buffer_.space(2), byte));
+}
+
+namespace {
+
+// Copies the plain bytes from `at` on a vector at a time, each vector stored whole,
+// up to the first byte below 14 (false) or the last whole vector (true).
+template <class Bytes>
+bool copyPlainBytes(std::string_view piece, std::size_t& at, char*& out, int& column) {
+  auto belowFourteen = [](auto bytes) { return bytes < 14; };
+  while (at + sizeof(Bytes) <= piece.size()) {
+    Bytes bytes = text::byte_scan::load<Bytes>(piece.data() + at);
+    std::memcpy(out, &bytes, sizeof bytes);
+    std::size_t plain = text::byte_scan::firstMarked(bytes, belowFourteen);
+    out += plain;
+    at += plain;
+    column += static_cast<int>(plain);
+    if (plain < sizeof(Bytes)) return false;
+  }
+  return true;
+}
+
+// Whether none of the last bytes of `piece`, from `at` on (fewer than eight),
+// is below 14: looked at as one vector when the piece is long enough.
+bool lastBytesPlain(std::string_view piece, std::size_t at) {
+  using text::byte_scan::Bytes8;
+  if (piece.size() >= sizeof(Bytes8)) {
+    const std::size_t start = piece.size() - sizeof(Bytes8);
+    return text::byte_scan::firstMarkedFrom(
+               text::byte_scan::load<Bytes8>(piece.data() + start),
+               [](auto bytes) { return bytes < 14; }, at - start) == sizeof(Bytes8);
+  }
+  for (; at < piece.size(); ++at) {
+    if (static_cast<std::uint8_t>(piece[at]) < 14) return false;
+  }
+  return true;
+}
+
+// Copies fewer than eight bytes, as two stretches of four that may overlap.
+char* copyFewBytes(char* out, std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  if (n >= 4) {
+    std::memcpy(out, bytes.data(), 4);
+    std::memcpy(out + n - 4, bytes.data() + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = bytes[i];
+  }
+  return out + n;
+}
+
+// The longest part of a text written in one go: its bytes at most double (CR LF).
+constexpr std::size_t streamPieceSize = StreamBuffer::capacity / 4;
+
+}  // namespace
+
+char* Console::streamPiece(std::string_view piece, char* out) {
+  using text::byte_scan::Bytes16;
+  using text::byte_scan::Bytes8;
+  std::size_t at = 0;
+  while (at < piece.size()) {
+    if (copyPlainBytes<Bytes16>(piece, at, out, streamColumn_) &&
+        copyPlainBytes<Bytes8>(piece, at, out, streamColumn_) && lastBytesPlain(piece, at)) {
+      streamColumn_ += static_cast<int>(piece.size() - at);
+      return copyFewBytes(out, piece.substr(at));
+    }
+    // A byte below 14, or one of the last few bytes when one of them is.
+    auto byte = static_cast<std::uint8_t>(piece[at]);
+    if (byte == 0) {  // a run of NUL bytes (a record past the end of its file) is passed over whole
+      at += nulRunLength(piece.substr(at));
+      continue;
+    }
+    out = putStreamByte(out, byte);
+    ++at;
+  }
+  return out;
 }
 
 void Console::screenByte(std::uint8_t byte) {
@@ -100,20 +180,18 @@ void Console::writeBytes(std::string_view bytes) {
     for (char byte : bytes) writeByte(static_cast<std::uint8_t>(byte));
     return;
   }
-  // The stream's fast path: runs of plain bytes go into the buffer whole, runs of
-  // NUL bytes (what a record past the end of its file holds) are passed over whole.
+  // Most texts hold no byte below 14 at all: found so, they are copied whole. From
+  // the first such byte on, plain bytes are copied sixteen at a time, straight into
+  // the buffer, and only the bytes below 14 are looked at one by one.
+  const std::size_t plain = text::findFirstHit(
+      bytes, 0, [](auto bytes) { return bytes < 14; }, [](std::uint8_t byte) { return byte < 14; });
+  buffer_.append(bytes.substr(0, plain));
+  streamColumn_ += static_cast<int>(plain);
+  bytes.remove_prefix(plain);
   while (!bytes.empty()) {
-    std::size_t run = plainRunLength(bytes);
-    buffer_.append(bytes.substr(0, run));
-    streamColumn_ += static_cast<int>(run);
-    bytes.remove_prefix(run);
-    if (bytes.empty()) return;
-    if (bytes.front() == '\0') {
-      bytes.remove_prefix(nulRunLength(bytes));
-      continue;
-    }
-    streamByte(static_cast<std::uint8_t>(bytes.front()));
-    bytes.remove_prefix(1);
+    std::string_view piece = bytes.substr(0, streamPieceSize);
+    bytes.remove_prefix(piece.size());
+    buffer_.commit(streamPiece(piece, buffer_.space(2 * piece.size())));
   }
 }
 

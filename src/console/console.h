@@ -116,6 +116,10 @@ class Console {
 
  private:
   void streamByte(std::uint8_t byte);
+  // The stream's form of one byte, or of a part of a text (up to a quarter of the
+  // buffer), written at `out` with the column kept; each returns the end.
+  char* putStreamByte(char* out, std::uint8_t byte);
+  char* streamPiece(std::string_view piece, char* out);
   void screenByte(std::uint8_t byte);
   void fitItem(int length);
   void endItem(bool lineEnd);

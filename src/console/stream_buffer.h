@@ -16,8 +16,10 @@ namespace kalmirox::console {
 class StreamBuffer {
  public:
   static constexpr std::size_t capacity = 64 * 1024;
+  // Bytes past the capacity that a writer may store into and not keep.
+  static constexpr std::size_t spare = 16;
 
-  StreamBuffer() : bytes_(std::make_unique<char[]>(capacity)) {}
+  StreamBuffer() : bytes_(std::make_unique<char[]>(capacity + spare)) {}
   StreamBuffer(const StreamBuffer&) = delete;
   StreamBuffer& operator=(const StreamBuffer&) = delete;
 
@@ -38,6 +40,15 @@ class StreamBuffer {
     if (size_ == capacity) flush();
     bytes_[size_++] = byte;
   }
+
+  // Room for `count` more bytes, to be written from the pointer returned, with
+  // `spare` bytes beyond them; `commit` then keeps the bytes up to its end.
+  // REQUIRES: count <= capacity.
+  char* space(std::size_t count) {
+    if (count > capacity - size_) flush();
+    return bytes_.get() + size_;
+  }
+  void commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
 
   // Hands everything collected to the sink (a sink of null drops it).
   void flush() {
@@ -71,22 +82,6 @@ class StreamBuffer {
   std::size_t size_ = 0;
   ByteSink* sink_ = nullptr;
 };
-
-// The length of the run of bytes at the front of `bytes` that the stream writes as
-// they are, each moving the column by one: every byte but NUL, TAB, LF, VT, FF and
-// CR. The search stops at every byte below 14, the bytes 1 to 8 among them.
-inline std::size_t plainRunLength(std::string_view bytes) {
-  auto belowFourteen = [](auto bytes) { return bytes < 14; };
-  auto isBelowFourteen = [](std::uint8_t byte) { return byte < 14; };
-  std::size_t run = 0;
-  for (;;) {
-    run = text::findFirstHit(bytes, run, belowFourteen, isBelowFourteen);
-    if (run == bytes.size()) return run;
-    auto byte = static_cast<std::uint8_t>(bytes[run]);
-    if (byte == 0 || byte >= 9) return run;
-    ++run;
-  }
-}
 
 // The length of the run of NUL bytes at the front of `bytes`.
 inline std::size_t nulRunLength(std::string_view bytes) {

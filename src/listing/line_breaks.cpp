@@ -1,5 +1,7 @@
 #include "listing/line_breaks.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -13,34 +15,53 @@ constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t softBreak = 141;
 
-// The offset of the first byte 10 or 141 at or after `from`, or the size when
-// there is none.
-std::size_t nextBreakByte(std::span<const std::uint8_t> bytes, std::size_t from) {
-  auto breakBytes = [](auto v) { return (v == lineFeed) | (v == softBreak); };
-  auto isBreakByte = [](std::uint8_t byte) { return byte == lineFeed || byte == softBreak; };
-  std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return text::findFirstHit(view, from, breakBytes, isBreakByte);
+auto breakBytes = [](auto bytes) { return (bytes == lineFeed) | (bytes == softBreak); };
+auto isBreakByte = [](std::uint8_t byte) { return byte == lineFeed || byte == softBreak; };
+
+// The size of a piece of the text converted from a copy.
+constexpr std::size_t pieceSize = 4096;
+
+// Converts `piece` into `out`, which lies at or before the piece's own place in
+// the text; returns the end of what was written. Sixteen bytes are stored at a
+// time whether or not all of them stay: a byte stored ahead of the converted end is
+// one of the piece's own places, overwritten later or past the converted text.
+std::uint8_t* convertPiece(std::span<const std::uint8_t> piece, std::uint8_t* out) {
+  using Bytes16 = text::byte_scan::Bytes16;
+  const char* bytes = reinterpret_cast<const char*>(piece.data());
+  std::size_t at = 0;
+  while (at + sizeof(Bytes16) <= piece.size()) {
+    Bytes16 sixteen = text::byte_scan::load<Bytes16>(bytes + at);
+    std::memcpy(out, &sixteen, sizeof sixteen);
+    std::size_t plain = text::byte_scan::firstMarked(sixteen, breakBytes);
+    out += plain;
+    at += plain;
+    if (plain == sizeof(Bytes16)) continue;
+    if (piece[at++] == softBreak) *out++ = carriageReturn;
+  }
+  for (; at < piece.size(); ++at) {
+    std::uint8_t byte = piece[at];
+    if (byte != lineFeed) *out++ = byte == softBreak ? carriageReturn : byte;
+  }
+  return out;
 }
 
 }  // namespace
 
 void convertLineBreaks(text::TextValue& s) {
-  std::size_t first = nextBreakByte(s.bytes(), 0);
-  if (first == s.bytes().size()) return;
+  std::string_view view = s.view();
+  std::size_t first = text::findFirstHit(view, 0, breakBytes, isBreakByte);
+  if (first == view.size()) return;
   // The converted text is never longer, so it is written over the old one from the
-  // front: runs without break bytes move down whole.
+  // front; its bytes from the first break on come from a copy, a piece at a time.
   s.rewriteInPlace([first](std::span<std::uint8_t> text) {
-    std::size_t out = first;
-    std::size_t at = first;
-    while (at < text.size()) {
-      std::uint8_t byte = text[at++];
-      if (byte == softBreak) text[out++] = carriageReturn;
-      std::size_t runEnd = nextBreakByte(text, at);
-      std::memmove(text.data() + out, text.data() + at, runEnd - at);
-      out += runEnd - at;
-      at = runEnd;
+    std::array<std::uint8_t, pieceSize> piece;
+    std::uint8_t* out = text.data() + first;
+    for (std::size_t start = first; start < text.size(); start += pieceSize) {
+      std::size_t count = std::min(pieceSize, text.size() - start);
+      std::memcpy(piece.data(), text.data() + start, count);
+      out = convertPiece({piece.data(), count}, out);
     }
-    return out;
+    return static_cast<std::size_t>(out - text.data());
   });
 }
 

@@ -5,6 +5,7 @@
 // the machine's own where it has them.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -23,18 +24,39 @@ Bytes load(const char* at) {
   return bytes;
 }
 
-// The index of the first byte from `skip` on that `hits` marks in `bytes`, or
-// sizeof(Bytes) when none is marked.
+// The marks of the bytes `hits` picks, all ones in each, as the words of the stretch.
 template <class Bytes, class Hits>
-std::size_t firstMarked(Bytes bytes, Hits hits, std::size_t skip) {
-  const auto marks = hits(bytes);  // all ones in each marked byte
-  std::uint64_t words[sizeof(Bytes) / 8];
-  std::memcpy(words, &marks, sizeof words);
-  for (std::size_t i = 0; i < sizeof(Bytes) / 8; ++i) {
+std::array<std::uint64_t, sizeof(Bytes) / 8> marks(Bytes bytes, Hits hits) {
+  const auto marked = hits(bytes);
+  std::array<std::uint64_t, sizeof(Bytes) / 8> words;
+  std::memcpy(words.data(), &marked, sizeof words);
+  return words;
+}
+
+inline std::size_t firstMarkedIn(std::uint64_t word) {
+  return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+}
+
+// The index of the first byte of `bytes` that `hits` marks, or sizeof(Bytes).
+template <class Bytes, class Hits>
+std::size_t firstMarked(Bytes bytes, Hits hits) {
+  const auto words = marks(bytes, hits);
+  if (words[0] != 0) return firstMarkedIn(words[0]);
+  if constexpr (sizeof(Bytes) == 16) {
+    if (words[1] != 0) return 8 + firstMarkedIn(words[1]);
+  }
+  return sizeof(Bytes);
+}
+
+// The same, from the byte `skip` on.
+template <class Bytes, class Hits>
+std::size_t firstMarkedFrom(Bytes bytes, Hits hits, std::size_t skip) {
+  auto words = marks(bytes, hits);
+  for (std::size_t i = 0; i < words.size(); ++i) {
     std::uint64_t word = words[i];
     if (skip >= 8 * (i + 1)) continue;
     if (skip > 8 * i) word &= ~std::uint64_t{0} << (8 * (skip - 8 * i));
-    if (word != 0) return 8 * i + static_cast<std::size_t>(std::countr_zero(word)) / 8;
+    if (word != 0) return 8 * i + firstMarkedIn(word);
   }
   return sizeof(Bytes);
 }
@@ -45,12 +67,12 @@ template <class Bytes, class Hits>
 std::size_t searchBy(std::string_view text, std::size_t from, std::size_t& at, Hits hits) {
   constexpr std::size_t width = sizeof(Bytes);
   for (; at + width <= text.size(); at += width) {
-    std::size_t found = firstMarked(load<Bytes>(text.data() + at), hits, 0);
+    std::size_t found = firstMarked(load<Bytes>(text.data() + at), hits);
     if (found < width) return at + found;
   }
   if (at < text.size() && text.size() >= from + width) {
     const std::size_t start = text.size() - width;
-    std::size_t found = firstMarked(load<Bytes>(text.data() + start), hits, at - start);
+    std::size_t found = firstMarkedFrom(load<Bytes>(text.data() + start), hits, at - start);
     at = text.size();
     return found < width ? start + found : text.size();
   }

@@ -70,15 +70,17 @@ TEST(StreamRouteTest, ByteTableDropsNulExpandsLineBreaksAndCountsColumns) {
   }
 }
 
-// The item path scans and copies words; byte by byte is the reference. Texts of
-// every length up to 40, with the bytes that act placed anywhere among plain ones.
+// The item path scans and copies vectors; byte by byte is the reference. Texts of
+// every length up to 40 and a few far longer, with the bytes that act placed
+// anywhere among plain ones.
 TEST(StreamRouteTest, ItemsWriteWhatTheirBytesWriteOneByOne) {
   std::mt19937 random(7);
   const std::string_view alphabet = "ab\x01\x08\x0E\xFF\0\t\n\x0B\x0C\r"sv;
   for (int round = 0; round < 4000; ++round) {
-    std::string bytes(static_cast<std::size_t>(round % 41), 'x');
+    // Now and then a text longer than the stream writes in one go.
+    std::string bytes(static_cast<std::size_t>(round % 500 == 0 ? 40000 : round % 41), 'x');
     // Mostly plain texts, so that the word-wide paths run to their ends.
-    const int acting = round % 3 == 0 ? 0 : 1 + round % 2;
+    const int acting = bytes.size() > 100 ? 3000 : round % 3 == 0 ? 0 : 1 + round % 2;
     for (int i = 0; i < acting && !bytes.empty(); ++i) {
       bytes[random() % bytes.size()] = alphabet[random() % alphabet.size()];
     }

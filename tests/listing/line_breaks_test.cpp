@@ -39,16 +39,21 @@ TEST(LineBreaksTest, HardAndSoftBreaksBecomeOneCarriageReturn) {
   }
 }
 
-// Texts of every length up to a few words, made of the break bytes and their
-// neighbours in value, against the conversion done byte by byte.
+// Texts made of the break bytes and their neighbours in value, densely or among
+// long plain runs, from empty up to several thousand bytes (the conversion works
+// on pieces of those), against the conversion done byte by byte.
 TEST(LineBreaksTest, AgreesWithTheByteByByteConversionOnMixedTexts) {
   run::RunState state;
   const std::string alphabet = "a\n\r\x8D\x8C\x8E\x0B\x09\x01";
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
-    std::string before(std::uniform_int_distribution(0, 600)(random), 'x');
-    for (char& c : before)
+    const int longest = round % 50 == 0 ? 20000 : 600;
+    std::string before(std::uniform_int_distribution(0, longest)(random), 'x');
+    const int plainShare = round % 3 == 0 ? 0 : 30;  // of every 31 bytes
+    for (char& c : before) {
+      if (std::uniform_int_distribution(0, 30)(random) < plainShare) continue;
       c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    }
     std::string expected;
     for (char c : before) {
       if (c == '\n') continue;
