@@ -18,13 +18,14 @@ constexpr std::uint8_t softBreak = 141;
 auto breakBytes = [](auto bytes) { return (bytes == lineFeed) | (bytes == softBreak); };
 auto isBreakByte = [](std::uint8_t byte) { return byte == lineFeed || byte == softBreak; };
 
-// The size of a piece of the text converted from a copy.
+// The size of a piece of the text converted into a separate area.
 constexpr std::size_t pieceSize = 4096;
 
-// Converts `piece` into `out`, which lies at or before the piece's own place in
-// the text; returns the end of what was written. Sixteen bytes are stored at a
-// time whether or not all of them stay: a byte stored ahead of the converted end is
-// one of the piece's own places, overwritten later or past the converted text.
+// Converts `piece` into `out`, an area apart from it with room for the piece and
+// sixteen bytes more; returns the end of what was written. Sixteen bytes are
+// stored at a time whether or not all of them stay, and a break byte is dealt
+// with by arithmetic instead of branches: where it falls in the text is data, and
+// a branch on it would be guessed wrong at nearly every line.
 std::uint8_t* convertPiece(std::span<const std::uint8_t> piece, std::uint8_t* out) {
   using Bytes16 = text::byte_scan::Bytes16;
   const char* bytes = reinterpret_cast<const char*>(piece.data());
@@ -32,11 +33,14 @@ std::uint8_t* convertPiece(std::span<const std::uint8_t> piece, std::uint8_t* ou
   while (at + sizeof(Bytes16) <= piece.size()) {
     Bytes16 sixteen = text::byte_scan::load<Bytes16>(bytes + at);
     std::memcpy(out, &sixteen, sizeof sixteen);
-    std::size_t plain = text::byte_scan::firstMarked(sixteen, breakBytes);
+    const std::size_t plain = text::byte_scan::firstMarked(sixteen, breakBytes);
+    const bool found = plain < sizeof(Bytes16);
+    // The break byte, or (none found) some byte of the piece that is not looked at.
+    const std::uint8_t byte = piece[std::min(at + plain, piece.size() - 1)];
     out += plain;
-    at += plain;
-    if (plain == sizeof(Bytes16)) continue;
-    if (piece[at++] == softBreak) *out++ = carriageReturn;
+    *out = carriageReturn;  // kept for a soft break, else overwritten or past the end
+    out += found && byte == softBreak;
+    at += plain + found;
   }
   for (; at < piece.size(); ++at) {
     std::uint8_t byte = piece[at];
@@ -52,14 +56,17 @@ void convertLineBreaks(text::TextValue& s) {
   std::size_t first = text::findFirstHit(view, 0, breakBytes, isBreakByte);
   if (first == view.size()) return;
   // The converted text is never longer, so it is written over the old one from the
-  // front; its bytes from the first break on come from a copy, a piece at a time.
+  // front, a piece at a time: converted apart, then put in its place, which lies at
+  // or before the piece's own.
   s.rewriteInPlace([first](std::span<std::uint8_t> text) {
-    std::array<std::uint8_t, pieceSize> piece;
+    std::array<std::uint8_t, pieceSize + 16> converted;
     std::uint8_t* out = text.data() + first;
     for (std::size_t start = first; start < text.size(); start += pieceSize) {
       std::size_t count = std::min(pieceSize, text.size() - start);
-      std::memcpy(piece.data(), text.data() + start, count);
-      out = convertPiece({piece.data(), count}, out);
+      std::uint8_t* end = convertPiece(text.subspan(start, count), converted.data());
+      const auto length = static_cast<std::size_t>(end - converted.data());
+      std::memcpy(out, converted.data(), length);
+      out += length;
     }
     return static_cast<std::size_t>(out - text.data());
   });
