@@ -100,34 +100,6 @@ bool copyPlainBytes(std::string_view piece, std::size_t& at, char*& out, int& co
   return true;
 }
 
-// Whether none of the last bytes of `piece`, from `at` on (fewer than eight),
-// is below 14: looked at as one vector when the piece is long enough.
-bool lastBytesPlain(std::string_view piece, std::size_t at) {
-  using text::byte_scan::Bytes8;
-  if (piece.size() >= sizeof(Bytes8)) {
-    const std::size_t start = piece.size() - sizeof(Bytes8);
-    return text::byte_scan::firstMarkedFrom(
-               text::byte_scan::load<Bytes8>(piece.data() + start),
-               [](auto bytes) { return bytes < 14; }, at - start) == sizeof(Bytes8);
-  }
-  for (; at < piece.size(); ++at) {
-    if (static_cast<std::uint8_t>(piece[at]) < 14) return false;
-  }
-  return true;
-}
-
-// Copies fewer than eight bytes, as two stretches of four that may overlap.
-char* copyFewBytes(char* out, std::string_view bytes) {
-  const std::size_t n = bytes.size();
-  if (n >= 4) {
-    std::memcpy(out, bytes.data(), 4);
-    std::memcpy(out + n - 4, bytes.data() + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) out[i] = bytes[i];
-  }
-  return out + n;
-}
-
 // The longest part of a text written in one go: its bytes at most double (CR LF).
 constexpr std::size_t streamPieceSize = StreamBuffer::capacity / 4;
 
@@ -139,11 +111,10 @@ char* Console::streamPiece(std::string_view piece, char* out) {
   std::size_t at = 0;
   while (at < piece.size()) {
     if (copyPlainBytes<Bytes16>(piece, at, out, streamColumn_) &&
-        copyPlainBytes<Bytes8>(piece, at, out, streamColumn_) && lastBytesPlain(piece, at)) {
-      streamColumn_ += static_cast<int>(piece.size() - at);
-      return copyFewBytes(out, piece.substr(at));
+        copyPlainBytes<Bytes8>(piece, at, out, streamColumn_) && at == piece.size()) {
+      break;
     }
-    // A byte below 14, or one of the last few bytes when one of them is.
+    // A byte below 14, or one of the last few bytes.
     auto byte = static_cast<std::uint8_t>(piece[at]);
     if (byte == 0) {  // a run of NUL bytes (a record past the end of its file) is passed over whole
       at += nulRunLength(piece.substr(at));
