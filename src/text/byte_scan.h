@@ -90,6 +90,16 @@ std::size_t findFirstHit(std::string_view text, std::size_t from, Hits hits, IsH
   if (found != std::string_view::npos) return found;
   found = byte_scan::searchBy<byte_scan::Bytes8>(text, from, at, hits);
   if (found != std::string_view::npos) return found;
+  // Four to seven bytes: their first and last four, which may overlap, as one
+  // vector; a hit among the last four that is also among the first shows there first.
+  if (const std::size_t rest = text.size() - at; rest >= 4) {
+    byte_scan::Bytes8 halves;
+    std::memcpy(&halves, text.data() + at, 4);
+    std::memcpy(reinterpret_cast<char*>(&halves) + 4, text.data() + text.size() - 4, 4);
+    const std::size_t marked = byte_scan::firstMarked(halves, hits);
+    if (marked == sizeof halves) return text.size();
+    return marked < 4 ? at + marked : text.size() - 4 + (marked - 4);
+  }
   while (at < text.size() && !isHit(static_cast<std::uint8_t>(text[at]))) ++at;
   return at;
 }
