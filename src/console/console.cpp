@@ -1,6 +1,8 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -223,7 +225,16 @@ void Console::writeTextItem(std::string_view bytes, bool lineEnd) {
 void Console::writeNumberItem(text::NumberText number, bool lineEnd) {
   number.bytes[number.size++] = ' ';
   fitItem(number.size);
-  writeBytes(number.view());
+  // A number's text is signs, digits, points and letters: no byte of it acts, so
+  // the stream takes it as it is.
+  assert(std::none_of(number.view().begin(), number.view().end(),
+                      [](char byte) { return static_cast<std::uint8_t>(byte) < 14; }));
+  if (!typedLine_ && route_ == ConsoleRoute::stream) {
+    buffer_.append(number.view());
+    streamColumn_ += number.size;
+  } else {
+    writeBytes(number.view());
+  }
   endItem(lineEnd);
 }
 
