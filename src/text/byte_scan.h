@@ -33,8 +33,20 @@ std::array<std::uint64_t, sizeof(Bytes) / 8> marks(Bytes bytes, Hits hits) {
   return words;
 }
 
+// A word's first byte in memory is its lowest on a little-endian machine, its
+// highest on a big-endian one.
+constexpr bool littleEndian = std::endian::native == std::endian::little;
+
+// The index of the first marked byte of a word that has one.
 inline std::size_t firstMarkedIn(std::uint64_t word) {
-  return static_cast<std::size_t>(std::countr_zero(word)) / 8;
+  const int zeros = littleEndian ? std::countr_zero(word) : std::countl_zero(word);
+  return static_cast<std::size_t>(zeros) / 8;
+}
+
+// The word without the marks of its first `count` bytes (fewer than eight).
+inline std::uint64_t withoutFirstBytes(std::uint64_t word, std::size_t count) {
+  const std::uint64_t all = ~std::uint64_t{0};
+  return word & (littleEndian ? all << (8 * count) : all >> (8 * count));
 }
 
 // The index of the first byte of `bytes` that `hits` marks, or sizeof(Bytes).
@@ -55,7 +67,7 @@ std::size_t firstMarkedFrom(Bytes bytes, Hits hits, std::size_t skip) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     std::uint64_t word = words[i];
     if (skip >= 8 * (i + 1)) continue;
-    if (skip > 8 * i) word &= ~std::uint64_t{0} << (8 * (skip - 8 * i));
+    if (skip > 8 * i) word = withoutFirstBytes(word, skip - 8 * i);
     if (word != 0) return 8 * i + firstMarkedIn(word);
   }
   return sizeof(Bytes);
