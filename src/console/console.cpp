@@ -1,11 +1,12 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+#include "text/byte_scan.h"
 
 namespace kalmirox::console {
 namespace {
@@ -85,15 +86,22 @@ void Console::streamByte(std::uint8_t byte) {
 
 namespace {
 
+// The bytes that act on the stream (below 14), and the bytes other than NUL, each
+// in a vector of bytes or as one byte.
+constexpr auto actsOnStream = [](auto bytes) { return bytes < 14; };
+constexpr auto isNotNul = [](auto bytes) { return bytes != 0; };
+
+// The length of the run of NUL bytes at the front of `bytes`.
+std::size_t nulRunLength(std::string_view bytes) { return text::findFirstHit(bytes, 0, isNotNul); }
+
 // Copies the plain bytes from `at` on a vector at a time, each vector stored whole,
 // up to the first byte below 14 (false) or the last whole vector (true).
 template <class Bytes>
 bool copyPlainBytes(std::string_view piece, std::size_t& at, char*& out, int& column) {
-  auto belowFourteen = [](auto bytes) { return bytes < 14; };
   while (at + sizeof(Bytes) <= piece.size()) {
     Bytes bytes = text::byte_scan::load<Bytes>(piece.data() + at);
     std::memcpy(out, &bytes, sizeof bytes);
-    std::size_t plain = text::byte_scan::firstMarked(bytes, belowFourteen);
+    std::size_t plain = text::byte_scan::firstMarked(bytes, actsOnStream);
     out += plain;
     at += plain;
     column += static_cast<int>(plain);
@@ -156,8 +164,7 @@ void Console::writeBytes(std::string_view bytes) {
   // Most texts hold no byte below 14 at all: found so, they are copied whole. From
   // the first such byte on, plain bytes are copied sixteen at a time, straight into
   // the buffer, and only the bytes below 14 are looked at one by one.
-  const std::size_t plain = text::findFirstHit(
-      bytes, 0, [](auto bytes) { return bytes < 14; }, [](std::uint8_t byte) { return byte < 14; });
+  const std::size_t plain = text::findFirstHit(bytes, 0, actsOnStream);
   buffer_.append(bytes.substr(0, plain));
   streamColumn_ += static_cast<int>(plain);
   bytes.remove_prefix(plain);
@@ -228,7 +235,7 @@ void Console::writeNumberItem(text::NumberText number, bool lineEnd) {
   // A number's text is signs, digits, points and letters: no byte of it acts, so
   // the stream takes it as it is.
   assert(std::none_of(number.view().begin(), number.view().end(),
-                      [](char byte) { return static_cast<std::uint8_t>(byte) < 14; }));
+                      [](char byte) { return actsOnStream(static_cast<std::uint8_t>(byte)); }));
   if (!typedLine_ && route_ == ConsoleRoute::stream) {
     buffer_.append(number.view());
     streamColumn_ += number.size;

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "console/byte_sink.h"
-#include "text/byte_scan.h"
 
 namespace kalmirox::console {
 
@@ -82,11 +81,5 @@ class StreamBuffer {
   std::size_t size_ = 0;
   ByteSink* sink_ = nullptr;
 };
-
-// The length of the run of NUL bytes at the front of `bytes`.
-inline std::size_t nulRunLength(std::string_view bytes) {
-  auto notNul = [](auto bytes) { return bytes != 0; };
-  return text::findFirstHit(bytes, 0, notNul, [](std::uint8_t byte) { return byte != 0; });
-}
 
 }  // namespace kalmirox::console

@@ -15,8 +15,8 @@ constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t softBreak = 141;
 
+// The break bytes, in a vector of bytes or as one byte.
 auto breakBytes = [](auto bytes) { return (bytes == lineFeed) | (bytes == softBreak); };
-auto isBreakByte = [](std::uint8_t byte) { return byte == lineFeed || byte == softBreak; };
 
 // The size of a piece of the text converted into a separate area.
 constexpr std::size_t pieceSize = 4096;
@@ -53,7 +53,7 @@ std::uint8_t* convertPiece(std::span<const std::uint8_t> piece, std::uint8_t* ou
 
 void convertLineBreaks(text::TextValue& s) {
   std::string_view view = s.view();
-  std::size_t first = text::findFirstHit(view, 0, breakBytes, isBreakByte);
+  std::size_t first = text::findFirstHit(view, 0, breakBytes);
   if (first == view.size()) return;
   // The converted text is never longer, so it is written over the old one from the
   // front, a piece at a time: converted apart, then put in its place, which lies at

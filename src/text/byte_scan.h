@@ -92,11 +92,12 @@ std::size_t searchBy(std::string_view text, std::size_t from, std::size_t& at, H
 }
 }  // namespace byte_scan
 
-// The offset of the first byte at or after `from` that `isHit` picks, or the size
-// when there is none. `hits` marks the same bytes in a generic vector of bytes
-// (such as `[](auto v) { return v < 14; }`).
-template <class Hits, class IsHit>
-std::size_t findFirstHit(std::string_view text, std::size_t from, Hits hits, IsHit isHit) {
+// The offset of the first byte at or after `from` that `hits` picks, or the size
+// when there is none. `hits` is one generic test, taken both on a vector of bytes
+// (marking each byte it picks) and on a single byte, such as
+// `[](auto bytes) { return bytes < 14; }`.
+template <class Hits>
+std::size_t findFirstHit(std::string_view text, std::size_t from, Hits hits) {
   std::size_t at = from;
   std::size_t found = byte_scan::searchBy<byte_scan::Bytes16>(text, from, at, hits);
   if (found != std::string_view::npos) return found;
@@ -112,7 +113,7 @@ std::size_t findFirstHit(std::string_view text, std::size_t from, Hits hits, IsH
     if (marked == sizeof halves) return text.size();
     return marked < 4 ? at + marked : text.size() - 4 + (marked - 4);
   }
-  while (at < text.size() && !isHit(static_cast<std::uint8_t>(text[at]))) ++at;
+  while (at < text.size() && !hits(static_cast<std::uint8_t>(text[at]))) ++at;
   return at;
 }
 

@@ -25,8 +25,7 @@ void expectSameAsByteByByte(Hits hits, IsHit isHit) {
     const std::size_t from = random() % (bytes.size() + 1);
     auto expected = std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
                                  [&](char c) { return isHit(static_cast<std::uint8_t>(c)); });
-    ASSERT_EQ(findFirstHit(bytes, from, hits, isHit),
-              static_cast<std::size_t>(expected - bytes.begin()))
+    ASSERT_EQ(findFirstHit(bytes, from, hits), static_cast<std::size_t>(expected - bytes.begin()))
         << ::testing::PrintToString(bytes) << " from " << from;
   }
 }
