@@ -193,7 +193,6 @@ void listTable(const Input& input) {
   // Made after what it refers to, so that its console flushes into them at its end.
   run::RunState state;
   state.control.commandLine = commandTail;
-  state.control.outputRedirected = !input.screenRoute;
   state.files.useFileSystem(host);
   console::ConsoleSetup setup;
   setup.route = input.screenRoute ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;

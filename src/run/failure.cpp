@@ -7,8 +7,6 @@ namespace kalmirox::run {
 
 void raiseFailure(FailureCode code) { throw RunFailure::ordinary(code, currentStep()); }
 
-void raiseFatalFailure(FatalFailure failure) { throw RunFailure::fatal(failure, currentStep()); }
-
 std::int16_t addInt16(std::int16_t a, std::int16_t b) {
   return toInt16(std::int32_t{a} + std::int32_t{b});
 }

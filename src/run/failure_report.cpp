@@ -1,7 +1,5 @@
 #include "run/failure_report.h"
 
-#include <array>
-
 #include "run/messages.h"
 
 namespace kalmirox::run {

@@ -45,7 +45,7 @@ struct Handled {
 };
 // The first two only once the terminal maps the pause and echo keys onto them.
 constexpr std::size_t pauseAndEchoSignals = 2;
-constexpr std::array<Handled, 6> handledSignals{{
+constexpr std::array<Handled, KeyboardWatcher::signalCount> handledSignals{{
     {SIGQUIT, onPauseKey, 0},
     {SIGTSTP, onPrinterEchoKey, 0},
     {SIGINT, onInterrupt, 0},

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <signal.h>
 
 namespace kalmirox::run {
@@ -37,8 +38,11 @@ class KeyboardWatcher {
   // meaning (Ctrl+\ and Ctrl+Z act as they always do).
   void watchPauseAndEchoKeys();
 
+  // The signals listed above: SIGQUIT, SIGTSTP, SIGINT, SIGTERM, SIGHUP and SIGPIPE.
+  static constexpr std::size_t signalCount = 6;
+
  private:
-  std::array<struct sigaction, 6> previous_{};
+  std::array<struct sigaction, signalCount> previous_{};
   bool pauseAndEchoWatched_ = false;
 };
 

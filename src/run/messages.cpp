@@ -121,11 +121,14 @@ constexpr struct {
 
 constexpr Cp437Text pressAnyKeyText = cp437("Beliebige Taste zum Fortsetzen drücken");
 
+// The number whose message stands in for a number without one.
+constexpr auto cannotReportNumber = static_cast<std::uint8_t>(FailureCode::cannotReport);
+
 std::string_view ordinaryMessage(std::uint8_t number) {
   for (const OrdinaryEntry& entry : ordinaryMessages) {
     if (entry.number == number) return entry.text.view();
   }
-  return ordinaryMessage(255);
+  return ordinaryMessage(cannotReportNumber);
 }
 
 }  // namespace
@@ -145,7 +148,7 @@ std::string_view failureMessage(const RunFailure& failure) {
     case FailureKind::environment:
       return environmentMessages[failure.number()].text.view();
   }
-  return ordinaryMessage(255);
+  return ordinaryMessage(cannotReportNumber);
 }
 
 std::string_view environmentCode(EnvironmentFailure failure) {

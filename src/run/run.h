@@ -126,12 +126,12 @@ class RunFailure {
   StepSite site_;
 };
 
-// Thrown by a check point that serves a break request; caught only at the top.
+// Thrown by a check point that serves a break request, and by the line input on
+// Ctrl+C; caught only at the top.
 struct RunBreak {};
 
 // Ends the run with an ordinary failure at the current step. Never returns.
 [[noreturn]] void raiseFailure(FailureCode code);
-[[noreturn]] void raiseFatalFailure(FatalFailure failure);
 
 // ---- check points ----------------------------------------------------------
 
@@ -156,8 +156,6 @@ struct Control {
   StepSite step;                      // the step now running
   std::atomic<unsigned> requests{0};  // RequestBit, set by the keyboard watcher
   std::string commandLine;            // the arguments, joined by single blanks
-  bool inputRedirected = true;        // fixed at start-up
-  bool outputRedirected = true;
   // The terminal's keyboard, on which the pause and the key prompt wait; null
   // without a terminal.
   console::TerminalKeys* keyboard = nullptr;

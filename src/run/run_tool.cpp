@@ -52,23 +52,22 @@ struct Host {
   console::PrinterDevice printer;
 };
 
-// Records the redirections, finds the terminal and decides the console's route,
-// once. With standard output redirected and standard input at a terminal, the
-// console still gets the terminal's screen, for the typed line's echo.
+// Finds the redirections and the terminal and decides the console's route, once;
+// from then on the console holds the redirections (route, inputIsConsole). With standard output
+// redirected and standard input at a terminal, the console still gets the terminal's screen, for
+// the typed line's echo.
 void startRun(Control& control, console::Console& console, Host& host) {
   echoNo87(*host.standardOutput);
-  control.inputRedirected = !console::isTerminal(STDIN_FILENO);
-  control.outputRedirected = !console::isTerminal(STDOUT_FILENO);
-  host.terminal = std::make_unique<console::TerminalSession>(!control.inputRedirected,
-                                                             !control.outputRedirected);
+  const bool inputIsTerminal = console::isTerminal(STDIN_FILENO);
+  const bool outputIsTerminal = console::isTerminal(STDOUT_FILENO);
+  host.terminal = std::make_unique<console::TerminalSession>(inputIsTerminal, outputIsTerminal);
   console::ConsoleSetup setup;
-  setup.route =
-      control.outputRedirected ? console::ConsoleRoute::stream : console::ConsoleRoute::screen;
-  setup.inputIsConsole = !control.inputRedirected;
+  setup.route = outputIsTerminal ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
+  setup.inputIsConsole = inputIsTerminal;
   setup.stream = host.standardOutput.get();
   setup.screen = host.terminal->screen();
   setup.printer = &host.printer;
-  setup.keys = control.inputRedirected ? nullptr : host.terminal->keys();
+  setup.keys = inputIsTerminal ? host.terminal->keys() : nullptr;
   control.keyboard = host.terminal->keys();
   console.setUp(setup);
 }
@@ -86,14 +85,15 @@ void writeRunText(std::string_view text, console::Console& console, Host& host) 
   }
 }
 
-int endRun(EndReason reason, const Control& control, console::Console& console, Host& host) {
+// The key prompt only when both standard input and output are the terminal.
+int endRun(EndReason reason, console::Console& console, Host& host) {
   try {
     files::closeAllFiles();
   } catch (const RunFailure&) {
     // A close refused at the end of the run has nowhere left to be reported.
   }
-  console.flushOutput();
-  if (reason != EndReason::normal && !control.inputRedirected && !control.outputRedirected) {
+  if (reason != EndReason::normal && console.inputIsConsole() &&
+      console.route() == console::ConsoleRoute::screen) {
     writeRunText("\r\n", console, host);
     writeRunText(report_text::pressAnyKey, console, host);
     awaitAnyKey();
@@ -145,7 +145,7 @@ int runTool(int argc, char** argv) {
   startRun(state->control, state->console, host);
   if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
   EndReason reason = runAndReport(state->console, host);
-  int status = endRun(reason, state->control, state->console, host);
+  int status = endRun(reason, state->console, host);
   // The terminal is given back while the watcher still catches a termination.
   state->console.flushOutput();
   host.terminal->release();
