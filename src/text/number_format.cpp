@@ -228,15 +228,13 @@ class TextBuilder {
 
   void put(char byte) { *next_++ = byte; }
   void put(std::string_view bytes) { next_ = std::copy(bytes.begin(), bytes.end(), next_); }
-  // The first `count` of the 16 digits. Where the text has room for all 16, they are
-  // copied as one fixed-size move, cheaper than a copy of a varying size.
+  // The first `count` of the 16 digits, right after the sign. The text has room
+  // for all 16 there, so they are copied as one fixed-size move, cheaper than a
+  // copy of a varying size.
   void putLeading(const std::array<char, doubleDigits>& digits, int count) {
-    if (text_.bytes.data() + text_.bytes.size() - next_ >= doubleDigits) {
-      std::memcpy(next_, digits.data(), doubleDigits);
-      next_ += count;
-    } else {
-      put(std::string_view(digits.data(), static_cast<std::size_t>(count)));
-    }
+    static_assert(std::tuple_size_v<decltype(NumberText::bytes)> >= 1 + doubleDigits);
+    std::memcpy(next_, digits.data(), doubleDigits);
+    next_ += count;
   }
   void putZeros(int count) { next_ = std::fill_n(next_, count, '0'); }
   void putDecimal(int value) {
@@ -256,12 +254,12 @@ void putBody(TextBuilder& out, const RoundedDecimal& number) {
   int n = number.count;
   int point = number.point;
   if (point <= doubleDigits && point - n >= -doubleDigits) {
-    if (point >= n) {  // the 16 digits end in zeros: the first `point` of them
+    if (point > 0) {  // the first `point` of the 16 digits (zeros past the n), then the rest
       out.putLeading(number.digits, point);
-    } else if (point > 0) {
-      out.putLeading(number.digits, point);
-      out.put('.');
-      out.put(digits.substr(static_cast<std::size_t>(point)));
+      if (point < n) {
+        out.put('.');
+        out.put(digits.substr(static_cast<std::size_t>(point)));
+      }
     } else {
       out.put('.');  // no "0" before the point
       out.putZeros(-point);

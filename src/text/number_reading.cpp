@@ -324,9 +324,7 @@ double readNumber(TextArg text) {
 std::int32_t toInteger32(double x) {
   // Rounding to nearest is the run's only rounding mode, so this halves to even.
   double rounded = std::nearbyint(x);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {  // NaN fails too
-    run::raiseFailure(run::FailureCode::overflow);
-  }
+  if (!fitsInteger32(rounded)) run::raiseFailure(run::FailureCode::overflow);  // NaN too
   return static_cast<std::int32_t>(rounded);
 }
 

@@ -27,6 +27,11 @@ constexpr std::int16_t maxTextLength = 32767;
 // Capacity of the store, in bytes of room.
 constexpr int textStoreCapacity = 59658;
 
+// The upper-case form of a byte: only the 26 letters a to z change.
+constexpr char upperCased(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
 // Room a text of `length` bytes takes: length + 2 rounded up to even; none when empty.
 constexpr int roomFor(int length) { return length == 0 ? 0 : (length + 3) & ~1; }
 
@@ -63,8 +68,6 @@ namespace detail {
 extern TextStore* activeStore;  // the run's, installed by RunState
 }
 inline TextStore& theStore() { return *detail::activeStore; }
-
-class TextArg;
 
 // A byte string of 0 to 32767 bytes; every byte value may occur.
 class TextValue {
@@ -110,27 +113,19 @@ class TextValue {
   // value's buffer is reused, so a text replaced by one of like length costs no
   // allocation.
   void assign(std::string_view bytes) {
-    int oldRoom = room();
-    take(bytes.size());
-    bytes_.assign(bytes.data(), bytes.size());
-    theStore().give(oldRoom);
+    replaceBytes(bytes.size(), [bytes](std::string& b) { b.assign(bytes.data(), bytes.size()); });
   }
   // The same, with `length` copies of `byte`.
   void assign(std::size_t length, std::uint8_t byte) {
-    int oldRoom = room();
-    take(length);
-    bytes_.assign(length, static_cast<char>(byte));
-    theStore().give(oldRoom);
+    replaceBytes(length,
+                 [length, byte](std::string& b) { b.assign(length, static_cast<char>(byte)); });
   }
 
   // The variable's new value is its old one followed by `tail` (which may lie in the
   // old value); its room is taken while the old value still exists.
   // REQUIRES: length() + tail.size() <= maxTextLength.
   void append(std::string_view tail) {
-    int oldRoom = room();
-    take(bytes_.size() + tail.size());
-    bytes_.append(tail);
-    theStore().give(oldRoom);
+    replaceBytes(bytes_.size() + tail.size(), [tail](std::string& b) { b.append(tail); });
   }
 
   // Replaces the value by the bytes `rewrite` makes over the old ones, from the
@@ -140,18 +135,12 @@ class TextValue {
   template <class Rewrite>
   void rewriteInPlace(Rewrite rewrite) {
     std::size_t length = rewrite(writableBytes());
-    int oldRoom = room();
-    take(length);
-    bytes_.resize(length);
-    theStore().give(oldRoom);
+    replaceBytes(length, [length](std::string& b) { b.resize(length); });
   }
 
   std::int16_t length() const { return static_cast<std::int16_t>(bytes_.size()); }
   bool empty() const { return bytes_.empty(); }
   std::string_view view() const { return bytes_; }
-  std::span<const std::uint8_t> bytes() const {
-    return {reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size()};
-  }
   // The bytes, to be filled in place (a read into the text); the length stays.
   std::span<std::uint8_t> writableBytes() {
     return {reinterpret_cast<std::uint8_t*>(bytes_.data()), bytes_.size()};
@@ -160,6 +149,16 @@ class TextValue {
  private:
   static void take(std::size_t length) {
     theStore().takeForText(roomFor(static_cast<int>(length)));
+  }
+  // Every change of the value in place: the room of its new `length` bytes is
+  // taken while the old value is still counted, `change` makes them in the buffer,
+  // and only then is the old value's room given back.
+  template <class Change>
+  void replaceBytes(std::size_t length, Change change) {
+    int oldRoom = room();
+    take(length);
+    change(bytes_);
+    theStore().give(oldRoom);
   }
   int room() const { return roomFor(static_cast<int>(bytes_.size())); }
   std::string bytes_;
@@ -226,7 +225,8 @@ TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count);
 // assignText(variable, repeatByte(count, pattern)) in one step each: the same
 // checks, the same room at every moment (the new value's beside the old one's),
 // but the variable's buffer is reused instead of an intermediate being made.
-// For the record listing's per-field and per-record texts.
+// For the record listing's per-field and per-record texts, and the memo listing's
+// text before its end mark.
 void assignMiddleBytes(TextValue& variable, const TextValue& t, std::int16_t position,
                        std::int16_t count);
 void assignRepeatByte(TextValue& variable, std::int16_t count, TextArg pattern);

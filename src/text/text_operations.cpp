@@ -10,11 +10,25 @@ namespace {
 
 [[noreturn]] void illegalCall() { run::raiseFailure(run::FailureCode::illegalFunctionCall); }
 
-// The result of an operation on t: made from a part of t while t still exists.
-TextValue partOf(TextArg& t, std::size_t offset, std::size_t count) {
-  TextValue result(t.view().substr(offset, count));
+// The result of an operation on t: made from `part`, a part of t, while t still exists.
+TextValue partOf(TextArg& t, std::string_view part) {
+  TextValue result(part);
   t.release();
   return result;
+}
+
+// The part of t that middleBytes gives, after its checks.
+std::string_view middlePart(std::string_view t, std::int16_t position, std::int16_t count) {
+  if (count < 0 || position < 1) illegalCall();
+  auto offset = static_cast<std::size_t>(position - 1);
+  if (offset >= t.size()) return {};
+  return t.substr(offset, static_cast<std::size_t>(count));
+}
+
+// The byte repeatByte repeats, after the checks that come before the count of 0.
+std::uint8_t repeatedByte(std::int16_t count, std::string_view pattern) {
+  if (pattern.empty() || count < 0) illegalCall();
+  return static_cast<std::uint8_t>(pattern.front());
 }
 
 }  // namespace
@@ -47,37 +61,18 @@ std::int16_t findText(TextArg t, TextArg p) {
 
 TextValue leftmostBytes(TextArg t, std::int16_t count) {
   if (count < 0) illegalCall();
-  return partOf(t, 0, static_cast<std::size_t>(count));
+  return partOf(t, t.view().substr(0, static_cast<std::size_t>(count)));
 }
 
 TextValue rightmostBytes(TextArg t, std::int16_t count) {
   if (count < 0) illegalCall();
   std::size_t length = t.view().size();
   std::size_t keep = std::min(length, static_cast<std::size_t>(count));
-  return partOf(t, length - keep, keep);
+  return partOf(t, t.view().substr(length - keep));
 }
-
-namespace {
-// The part of t that middleBytes gives, after its checks.
-std::string_view middlePart(std::string_view t, std::int16_t position, std::int16_t count) {
-  if (count < 0 || position < 1) illegalCall();
-  auto offset = static_cast<std::size_t>(position - 1);
-  if (offset >= t.size()) return {};
-  return t.substr(offset, static_cast<std::size_t>(count));
-}
-
-// The byte repeatByte repeats, after the checks that come before the count of 0.
-std::uint8_t repeatedByte(std::int16_t count, std::string_view pattern) {
-  if (pattern.empty()) illegalCall();
-  if (count < 0) illegalCall();
-  return static_cast<std::uint8_t>(pattern.front());
-}
-}  // namespace
 
 TextValue middleBytes(TextArg t, std::int16_t position, std::int16_t count) {
-  TextValue result(middlePart(t.view(), position, count));
-  t.release();
-  return result;
+  return partOf(t, middlePart(t.view(), position, count));
 }
 
 TextPiece middlePiece(const TextValue& t, std::int16_t position, std::int16_t count) {
@@ -150,7 +145,7 @@ void assignRepeatByte(TextValue& variable, std::int16_t count, TextArg pattern) 
 TextValue upperCase(TextArg t) {
   TextValue result(t.view());
   for (std::uint8_t& byte : result.writableBytes()) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<std::uint8_t>(byte - ('a' - 'A'));
+    byte = static_cast<std::uint8_t>(upperCased(static_cast<char>(byte)));
   }
   t.release();
   return result;
