@@ -4,11 +4,15 @@
 #include <array>
 #include <utility>
 
+#include "files/files.h"
+#include "text/text.h"
+
 namespace kalmirox::files {
 namespace {
 
 using run::FailureCode;
 using run::raiseFailure;
+using text::upperCased;
 
 struct DeviceName {
   std::string_view name;

@@ -21,18 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "files/files.h"
 #include "run/run.h"
 
 namespace kalmirox::files {
 
 // The longest name part of a component; a "." is inserted before a ninth character.
 constexpr std::size_t maxNamePartLength = 8;
-
-// The upper-case form of a character: only the 26 letters a to z change.
-constexpr char upperCased(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-}
 
 // The failure that opening a device name gives, or nullopt when the name is no
 // device name: its fifth character is ":" and its first four, in any case, are

@@ -7,7 +7,8 @@
 // failure ends the run (run::raiseFailure).
 //
 // The files are never written. Opening a file that does not exist creates it empty.
-// Each read is one request of exactly the destination's size, with no read-ahead.
+// Each read asks the host for exactly the destination's size, with no read-ahead,
+// and asks again for the rest when the host serves less before the end.
 #pragma once
 
 #include <cstddef>

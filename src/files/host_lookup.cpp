@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/text.h"
+
 namespace kalmirox::files {
 namespace {
 
 bool sameIgnoringCase(std::string_view entry, std::string_view component) {
   return std::equal(entry.begin(), entry.end(), component.begin(), component.end(),
-                    [](char e, char c) { return upperCased(e) == c; });
+                    [](char e, char c) { return text::upperCased(e) == c; });
 }
 
 std::string joinedPath(const std::string& directory, std::string_view name) {

@@ -14,13 +14,13 @@ ByteFile* OpenFileTable::find(FileNumber number) {
   return entry ? &*entry : nullptr;
 }
 
-ByteFile& OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
-                             std::string hostPath) {
+void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
+                        std::string hostPath) {
   if (!text::theStore().tryTake(openFileEntryRoom)) {
     host_->close(opened.handle);
     run::raiseFailure(run::FailureCode::outOfMemory);
   }
-  return entries_[static_cast<std::size_t>(number)].emplace(opened, access, std::move(hostPath));
+  entries_[static_cast<std::size_t>(number)].emplace(opened, access, std::move(hostPath));
 }
 
 int OpenFileTable::closeAll() {

@@ -4,8 +4,9 @@
 // 1. The entry of number n (1 to 255) holds the file open under n, or nothing.
 // 2. Every entry has taken openFileEntryRoom (files.h) from the text store; closing
 //    the file gives it back.
-// 3. Every handle is closed exactly once, by closeAll or by the table's destructor,
-//    so the end of a run, however it comes, closes every file.
+// 3. Every handle is closed exactly once: an entered one by closeAll, which the
+//    table's destructor calls too, so the end of a run, however it comes, closes
+//    every file; one that add refuses to enter, by add itself.
 //
 // The table is part of the run's state (run::RunState owns it); files::theFiles()
 // reaches the run's table.
@@ -72,7 +73,7 @@ class OpenFileTable {
   // Enters a file that the host has opened, at offset 0. Failure 7 when the text
   // store has no room for the entry; the handle is then closed.
   // REQUIRES: number is from 1 to 255 and free.
-  ByteFile& add(FileNumber number, OpenOutcome opened, Access access, std::string hostPath);
+  void add(FileNumber number, OpenOutcome opened, Access access, std::string hostPath);
   // Closes and removes every entry, also after a refusal; returns the errno of the
   // first refusal, 0 when there was none.
   int closeAll();

@@ -21,8 +21,8 @@
 //   and opened again (so 53 means it was missing after its creation), and a
 //   refused access, a read-only file system included, is tried again for writing
 //   only and then for reading only; the table gives the outcome of the last try.
-// The last four rows are the failures of the disk or device itself; they keep
-// their own code whatever the request.
+// The rows noSuchUnit to deviceError are the failures of the disk or device
+// itself; they keep their own code whatever the request.
 #pragma once
 
 #include <cstdint>
