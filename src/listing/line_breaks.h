@@ -1,8 +1,6 @@
 // The line breaks of memo texts as the console shows them.
 #pragma once
 
-#include <span>
-
 #include "text/text.h"
 
 namespace kalmirox::listing {

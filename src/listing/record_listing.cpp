@@ -30,7 +30,7 @@ void TableListing::listRecords() {
 
   // The field table is only read from now on: each entry is decoded once.
   listedFields_.clear();
-  for (int number = 1; number <= fieldCount_; ++number) {
+  for (int number = 1; number <= fields_.count(); ++number) {
     FieldDescriptor field = decodeFieldDescriptor(fields_.entry(number));
     listedFields_.push_back({field, knownFieldType(field.type)});
   }
@@ -107,8 +107,7 @@ void TableListing::printFieldValue(const TextValue& fieldText, const ListedField
 void TableListing::printNumericField(const TextValue& fieldText, const FieldDescriptor& field) {
   checkBreak(step::readNumericValue);
   double value = text::readNumber(fieldText);
-  const char decimals = static_cast<char>(field.decimalCount);
-  if (decimals != ' ') {
+  if (field.decimalCount != ' ') {
     checkBreak(step::readDecimalCount);
     value /= decimalDivisor(field.decimalCount);
   }

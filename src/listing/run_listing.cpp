@@ -54,11 +54,12 @@ bool TableListing::openAndTest() {
   checkBreak(step::openTableFile);
   files::openFile(tableFileName_, files::tableFileNumber);
   checkBreak(step::readHeader);
-  files::readSequential(files::tableFileNumber, headerBytes_);
-  header_ = decodeTableHeader(headerBytes_);
+  HeaderBytes headerBytes{};
+  files::readSequential(files::tableFileNumber, headerBytes);
+  header_ = decodeTableHeader(headerBytes);
 
   checkBreak(step::testVersion);
-  TextValue version = text::textFromMemory(std::span(headerBytes_).first(1));
+  TextValue version = text::textFromMemory(std::span(headerBytes).first(1));
   if (text::textEquals(version, text::oneByteText(versionWithMemo))) {
     checkBreak(step::makeMemoFileName);
     text::assignText(memoFileName_, memoFileName(tableFileName_));
@@ -78,9 +79,9 @@ void TableListing::prepareFields() {
   month_ = header_.month;
   day_ = header_.day;
   checkBreak(step::countFields);
-  fieldCount_ = fieldCountFor(header_.headerLength);
+  const std::int16_t fieldCount = fieldCountFor(header_.headerLength);
   checkBreak(step::createFieldTable);
-  fields_.create(fieldCount_);
+  fields_.create(fieldCount);
 }
 
 }  // namespace kalmirox::listing

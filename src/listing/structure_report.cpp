@@ -49,7 +49,7 @@ void TableListing::printStructureReport() {
   writeItem(heading, true);
 
   TextValue typeName;  // lives for the report only
-  for (int number = 1; number <= fieldCount_; ++number) {
+  for (int number = 1; number <= fields_.count(); ++number) {
     checkBreak(step::nextFieldLine);
     printFieldLine(number, typeName);
   }

@@ -85,8 +85,4 @@ DescriptorBytes& FieldTable::entry(int number) {
   return entries_[static_cast<std::size_t>(number - 1)];
 }
 
-const DescriptorBytes& FieldTable::entry(int number) const {
-  return const_cast<FieldTable*>(this)->entry(number);
-}
-
 }  // namespace kalmirox::listing

@@ -77,7 +77,6 @@ class FieldTable {
   std::int16_t count() const { return static_cast<std::int16_t>(entries_.size()); }
   // Entry `number` (1 to count); failure 9 for any other number.
   DescriptorBytes& entry(int number);
-  const DescriptorBytes& entry(int number) const;
 
  private:
   std::vector<DescriptorBytes> entries_;

@@ -47,18 +47,16 @@ class TableListing {
   text::TextValue name_;
   text::TextValue tableFileName_;
   text::TextValue memoFileName_;
-  HeaderBytes headerBytes_{};  // all zero until the header is read
   TableHeader header_;
   std::int16_t year_ = 0;
   std::int16_t month_ = 0;
   std::int16_t day_ = 0;
-  std::int16_t fieldCount_ = 0;
-  FieldTable fields_;
+  FieldTable fields_;  // its count is the field count
   std::array<std::uint8_t, memoBlockSize> memoBuffer_{};
   std::vector<ListedField> listedFields_;  // entries 1 to field count, decoded
   text::TextValue recordText_;
   text::TextValue fieldText_;
-  // The memo listing's text variables; like every text variable they live for the
+  // The memo listing's text variables; like the other members they live for the
   // whole run and keep their last values (and room) from one memo field to the next.
   text::TextValue blockText_;
   text::TextValue gatheredText_;
