@@ -12,6 +12,7 @@
 
 #include "fake_screen.h"
 #include "run/run_state.h"
+#include "support/run_failure.h"
 
 namespace kalmirox::console {
 namespace {
@@ -378,12 +379,7 @@ TEST_F(LineInputTest, ClosedKeyboardIsFailure62) {
   onScreen(true);
   FakeKeys keys;
   keys.slowly("abc");
-  try {
-    readKeyboardLine(theConsole(), keys);
-    ADD_FAILURE() << "no failure";
-  } catch (const run::RunFailure& failure) {
-    EXPECT_EQ(failure.code(), run::FailureCode::inputPastEnd);
-  }
+  EXPECT_FAILURE(readKeyboardLine(theConsole(), keys), run::FailureCode::inputPastEnd);
   expectConsoleBackToNormal();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/run_state.h"
+#include "support/run_failure.h"
 
 namespace kalmirox::console {
 namespace {
@@ -167,16 +168,14 @@ TEST_F(PictureTemplateTest, RefusedItemsAndTemplates) {
     PictureTemplate picture;
     picture.begin(c.templateText);
     StringSink out;
-    try {
-      if (c.item.isText) {
-        picture.fillText(c.item.text, out);
-      } else {
-        picture.fillNumber(text::decimalDigits(c.item.number), out);
-      }
-      ADD_FAILURE() << "no failure";
-    } catch (const run::RunFailure& failure) {
-      EXPECT_EQ(failure.code(), c.code);
-    }
+    EXPECT_EQ(support::failureOf([&] {
+                if (c.item.isText) {
+                  picture.fillText(c.item.text, out);
+                } else {
+                  picture.fillNumber(text::decimalDigits(c.item.number), out);
+                }
+              }),
+              c.code);
     EXPECT_EQ(out.bytes(), c.writtenBefore);
   }
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
@@ -16,6 +15,8 @@
 #include "console/printer_device.h"
 #include "console/terminal.h"
 #include "console/terminal_screen.h"
+#include "support/table_builder.h"
+#include "support/temp_dir.h"
 
 namespace kalmirox::console {
 namespace {
@@ -235,18 +236,14 @@ TEST(TerminalScreenTest, TheSignalPathCancelsAnyCutSequenceAndGivesTheModesBack)
 }
 
 TEST(PrinterDeviceTest, NewLinesBecomeCrLfAndAMissingPrinterDropsTheBytes) {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("kalmirox-printer-" + std::to_string(::getpid()));
-  std::ofstream(path).close();
+  support::TempDir dir;
+  const std::filesystem::path path = dir.write("LPT1", "");
   {
     PrinterDevice printer(path.string());
     printer.write("one\r");
     printer.write("two\nthree");
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(printed, "one\r\ntwo\r\nthree");
-  std::filesystem::remove(path);
+  EXPECT_EQ(support::readBytes(path), "one\r\ntwo\r\nthree");
 
   PrinterDevice missing("/nonexistent-directory/lp0");
   EXPECT_NO_THROW(missing.write("lost\r"));  // the bytes are gone, the run goes on

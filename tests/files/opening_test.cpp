@@ -20,9 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using run::FailureCode;
 using testing::FakeFileSystem;
-using testing::hostFileBytes;
 using testing::ScratchDirectory;
-using testing::writeHostFile;
 
 std::vector<std::string> entriesOf(const fs::path& directory) {
   std::vector<std::string> names;
@@ -56,9 +54,9 @@ TEST_F(OpenOnHostTest, AMissingFileIsCreatedEmptyUnderTheUpperCasedNameAndLeftBe
 }
 
 TEST_F(OpenOnHostTest, TheExactSpellingIsPreferredElseAnEntryInAnyCase) {
-  writeHostFile("cust.dbf", "lower");
-  writeHostFile("CUST.DBF", "upper");
-  writeHostFile("Memo.Dbt", "mixed");
+  scratch.write("cust.dbf", "lower");
+  scratch.write("CUST.DBF", "upper");
+  scratch.write("Memo.Dbt", "mixed");
   openFile("Cust.Dbf", tableFileNumber);
   openFile("MEMO.DBT", memoFileNumber);
   EXPECT_EQ(readText(tableFileNumber, 5), "upper");
@@ -69,7 +67,7 @@ TEST_F(OpenOnHostTest, TheExactSpellingIsPreferredElseAnEntryInAnyCase) {
 
 TEST_F(OpenOnHostTest, DirectoriesAreFoundInAnyCaseAbsoluteNamesFromTheRoot) {
   fs::create_directory("Data");
-  writeHostFile("Data/cust.dbf", "in data");
+  scratch.write("Data/cust.dbf", "in data");
   openFile("data\\CUST.DBF", tableFileNumber);
   EXPECT_EQ(readText(tableFileNumber, 7), "in data");
 
@@ -83,7 +81,7 @@ TEST_F(OpenOnHostTest, DirectoriesAreFoundInAnyCaseAbsoluteNamesFromTheRoot) {
 
 TEST_F(OpenOnHostTest, AMissingDirectoryIs76AndNothingIsCreated) {
   EXPECT_FAILURE(openFile("NODIR\\CUST.DBF", tableFileNumber), FailureCode::pathNotFound);
-  writeHostFile("PLAIN", "");
+  scratch.write("PLAIN", "");
   EXPECT_FAILURE(openFile("PLAIN\\CUST.DBF", tableFileNumber), FailureCode::pathNotFound);
   EXPECT_EQ(entriesOf(scratch.path()), std::vector<std::string>{"PLAIN"});
 }
@@ -99,19 +97,19 @@ TEST_F(OpenOnHostTest, ADirectoryIsNoFile) {
 
 TEST_F(OpenOnHostTest, AFileThatForbidsWritingOrReadingOpensWithTheAccessLeft) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root; see FallbackAccessTest";
-  writeHostFile("CUST.DBF", "\x03 header");
+  scratch.write("CUST.DBF", "\x03 header");
   fs::permissions("CUST.DBF", fs::perms::owner_read | fs::perms::group_read);
   openFile("CUST.DBF", tableFileNumber);
   EXPECT_EQ(theFiles().find(tableFileNumber)->access(), Access::readOnly);
   EXPECT_EQ(readText(tableFileNumber, 8), "\x03 header");
 
-  writeHostFile("CUST.DBT", "memo");
+  scratch.write("CUST.DBT", "memo");
   fs::permissions("CUST.DBT", fs::perms::owner_write);
   openFile("CUST.DBT", memoFileNumber);
   EXPECT_EQ(theFiles().find(memoFileNumber)->access(), Access::writeOnly);
   EXPECT_FAILURE(readText(memoFileNumber, 4), FailureCode::pathFileAccessError);
   fs::permissions("CUST.DBT", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(hostFileBytes("CUST.DBT"), "memo");
+  EXPECT_EQ(scratch.read("CUST.DBT"), "memo");
 }
 
 TEST_F(OpenOnHostTest, HostCharacterDevicesAreStreams) {
@@ -192,7 +190,7 @@ TEST_F(OpenOnHostTest, EachEntryTakesItsRoomUntilTheFilesAreClosed) {
 
 TEST_F(OpenOnHostTest, NothingIsEverWritten) {
   std::string table = "\x83" + std::string(200, 'r') + "\x1a";
-  writeHostFile("CUST.DBF", table);
+  scratch.write("CUST.DBF", table);
   struct stat before {};
   ASSERT_EQ(::stat("CUST.DBF", &before), 0);
   openFile("cust.dbf", tableFileNumber);
@@ -204,7 +202,7 @@ TEST_F(OpenOnHostTest, NothingIsEverWritten) {
   closeAllFiles();
   struct stat after {};
   ASSERT_EQ(::stat("CUST.DBF", &after), 0);
-  EXPECT_EQ(hostFileBytes("CUST.DBF"), table);
+  EXPECT_EQ(scratch.read("CUST.DBF"), table);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }

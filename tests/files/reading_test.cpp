@@ -37,7 +37,7 @@ std::string zeros(std::size_t count) { return std::string(count, '\0'); }
 class ReadHostFileTest : public ::testing::Test {
  protected:
   ReadHostFileTest() {
-    testing::writeHostFile("CUST.DBF", "0123456789");
+    scratch.write("CUST.DBF", "0123456789");
     openFile("CUST.DBF", tableFileNumber);
   }
   testing::ScratchDirectory scratch;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "run/run_state.h"
+#include "support/run_failure.h"
 
 namespace kalmirox::listing {
 namespace {
@@ -49,13 +50,9 @@ TEST(TableLayoutTest, FieldCountFollowsFromTheHeaderLengthAlone) {
 TEST(TableLayoutTest, FieldTableRefusesCountsBelowOneAndNumbersOutsideItsEntries) {
   run::RunState state;
   for (std::int16_t count : {0, -1, -1025}) {
+    SCOPED_TRACE(count);
     FieldTable fields;
-    try {
-      fields.create(count);
-      ADD_FAILURE() << "created " << count;
-    } catch (const run::RunFailure& failure) {
-      EXPECT_EQ(failure.code(), run::FailureCode::subscriptOutOfRange);
-    }
+    EXPECT_FAILURE(fields.create(count), run::FailureCode::subscriptOutOfRange);
   }
   FieldTable fields;
   fields.create(maxFieldCount);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "run/run_state.h"
+#include "support/run_failure.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
@@ -53,12 +54,7 @@ class NumberReadingTest : public ::testing::Test {
   }
   // The failure code of reading the text, or none.
   std::optional<FailureCode> failureOf(std::string_view bytes) {
-    try {
-      read(bytes);
-    } catch (const RunFailure& failure) {
-      return failure.code();
-    }
-    return std::nullopt;
+    return support::failureOf([&] { read(bytes); });
   }
   // Same double, bit for bit: +0 and -0 differ.
   void expectReads(std::string_view bytes, double expected) {
@@ -542,12 +538,7 @@ TEST_F(IntegerConversionTest, ToInteger32OverflowsOutsideThe32BitRange) {
                           std::numeric_limits<double>::quiet_NaN()};
   for (double x : cases) {
     SCOPED_TRACE(x);
-    try {
-      toInteger32(x);
-      ADD_FAILURE() << "no failure";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), FailureCode::overflow);
-    }
+    EXPECT_FAILURE(toInteger32(x), FailureCode::overflow);
   }
 }
 

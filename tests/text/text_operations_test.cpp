@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/run_state.h"
+#include "support/run_failure.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
@@ -13,22 +14,12 @@ namespace {
 
 using namespace std::string_view_literals;
 using run::FailureCode;
-using run::RunFailure;
+using support::failureOf;
 
 class TextOperationsTest : public ::testing::Test {
  protected:
   run::RunState state;
 };
-
-// Runs `operation` and returns the failure code it raised, or nothing.
-std::optional<FailureCode> failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunFailure& failure) {
-    return failure.code();
-  }
-  return std::nullopt;
-}
 
 TEST_F(TextOperationsTest, CutsGiveTheBytesTheirPositionsAndCountsName) {
   const TextValue abc("ABC"sv);

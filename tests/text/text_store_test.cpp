@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/run_state.h"
+#include "support/run_failure.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
@@ -19,16 +20,6 @@ class TextStoreTest : public ::testing::Test {
   int used() const { return theStore().used(); }
   run::RunState state;
 };
-
-#define EXPECT_FAILURE(expression, expected)              \
-  do {                                                    \
-    try {                                                 \
-      (void)(expression);                                 \
-      ADD_FAILURE() << "no failure from " #expression;    \
-    } catch (const RunFailure& failure) {                 \
-      EXPECT_EQ(failure.code(), expected) << #expression; \
-    }                                                     \
-  } while (0)
 
 TEST_F(TextStoreTest, RoomIsLengthPlusTwoRoundedUpToEven) {
   EXPECT_EQ(roomFor(0), 0);
@@ -123,12 +114,7 @@ TEST_F(TextStoreTest, FusedAssignmentsFailWhereTheirIntermediatesWould) {
     };
     assignRecord(29000);
     EXPECT_EQ(used(), roomFor(29000));
-    try {
-      assignRecord(31000);  // 29002 + 31002 > 59658
-      ADD_FAILURE() << "no failure";
-    } catch (const RunFailure& failure) {
-      EXPECT_EQ(failure.code(), FailureCode::outOfStringSpace);
-    }
+    EXPECT_FAILURE(assignRecord(31000), FailureCode::outOfStringSpace);  // 29002 + 31002 > 59658
     EXPECT_EQ(used(), roomFor(29000));
     assignRecord(29000);  // 2 * 29002 fits
     TextValue field;

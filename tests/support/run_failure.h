@@ -1,0 +1,42 @@
+// Which failure a call ends the run with, for the unit tests of the code that
+// raises them:
+//
+//   EXPECT_FAILURE(repeatByte(101, "a"), FailureCode::outOfStringSpace);
+//   EXPECT_EQ(failureOf([&] { fields.create(0); }), FailureCode::subscriptOutOfRange);
+#pragma once
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <utility>
+
+#include "run/run.h"
+
+namespace kalmirox::run {
+
+// A failure code in a test's message as its number, not as a raw byte.
+inline void PrintTo(FailureCode code, std::ostream* out) { *out << "failure " << int(code); }
+
+}  // namespace kalmirox::run
+
+namespace kalmirox::support {
+
+// Runs `call` and gives the code of the failure it raised, or nothing when it
+// returned.
+template <typename Call>
+std::optional<run::FailureCode> failureOf(Call&& call) {
+  try {
+    std::forward<Call>(call)();
+  } catch (const run::RunFailure& failure) {
+    return failure.code();
+  }
+  return std::nullopt;
+}
+
+}  // namespace kalmirox::support
+
+// Expects `expression` to raise the failure `expected`, a run::FailureCode.
+#define EXPECT_FAILURE(expression, expected)                             \
+  EXPECT_EQ(::kalmirox::support::failureOf([&] { (void)(expression); }), \
+            std::optional<::kalmirox::run::FailureCode>(expected))       \
+      << #expression
