@@ -1,4 +1,4 @@
-// A screen surface in memory for the line input's tests: the console's own screen
+// A screen surface in memory for the console's tests: the console's own screen
 // model (its byte table, wrapping and scrolling) with the bells counted, the cursor
 // shapes recorded, and a cursor move outside the text window reported as a test
 // failure (the model itself would quietly bring it inside).

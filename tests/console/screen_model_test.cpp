@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/cp437_glyphs.h"
+#include "console_test_support.h"
 
 namespace kalmirox::console {
 namespace {
@@ -24,14 +25,7 @@ void putHost(ScreenModel& screen, std::string_view bytes) {
   for (char byte : bytes) screen.putHostByte(static_cast<std::uint8_t>(byte));
 }
 
-// A row as text: cells never written (0) as blanks, trailing blanks cut.
-std::string row(const ScreenModel& screen, int number) {
-  std::string text = screen.rowBytes(number);
-  for (char& cell : text) {
-    if (cell == '\0') cell = ' ';
-  }
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+std::string row(const ScreenModel& screen, int number) { return shownRow(screen.rowBytes(number)); }
 
 // Counts what a painter would be told of.
 struct Recorder final : ScreenModel::Observer {

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/screen_model.h"
+#include "console_test_support.h"
+#include "fake_screen.h"
 #include "run/run_state.h"
 
 namespace kalmirox::console {
@@ -13,42 +14,12 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The screen surface over a bare model, as the terminal screen is without its painter.
-class ModelScreen final : public ScreenSurface {
- public:
-  explicit ModelScreen(int rows) : model(rows, {1, 1}) { model.setObserver(&bells); }
-  void putByte(std::uint8_t byte, bool asGlyph) override { model.putByte(byte, asGlyph); }
-  ScreenPosition cursor() const override { return model.cursor(); }
-  void moveCursor(ScreenPosition position) override { model.moveCursor(position); }
-  int windowRows() const override { return model.windowRows(); }
-  long scrolledRows() const override { return model.scrolledRows(); }
-  void setCursorShape(CursorShape) override {}
-  void flush() override {}
-
-  // A row's cells, unwritten and NUL cells as blanks, trailing blanks cut.
-  std::string row(int number) const {
-    std::string text = model.rowBytes(number);
-    for (char& cell : text) {
-      if (cell == '\0') cell = ' ';
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-
-  struct BellCount final : ScreenModel::Observer {
-    void cellPut(ScreenPosition, std::uint8_t) override {}
-    void scrolledUp() override {}
-    void cleared() override {}
-    void bellRung() override { ++rung; }
-    int rung = 0;
-  } bells;
-  ScreenModel model;
-};
-
 // A run whose console has the screen route, or the stream route with the screen
 // of a terminal on standard input.
 class ScreenConsole {
  public:
-  explicit ScreenConsole(ConsoleRoute route = ConsoleRoute::screen, int rows = 25) : screen(rows) {
+  explicit ScreenConsole(ConsoleRoute route = ConsoleRoute::screen, int rows = 25)
+      : screen(rows - 1) {
     ConsoleSetup setup;
     setup.route = route;
     setup.inputIsConsole = true;
@@ -61,18 +32,15 @@ class ScreenConsole {
     theConsole().flushOutput();
     return stream.bytes();
   }
+  std::string row(int number) const { return shownRow(screen.row(number)); }
 
   // The console's surroundings outlive the run's state, whose console flushes
-  // into them when it goes.
-  ModelScreen screen;
+  // into them when it goes. The screen's last row lies below its text window.
+  FakeScreen screen;
   StringSink stream;
   StringSink printer;
   run::RunState state;
 };
-
-void writeText(const std::string& bytes, bool lineEnd) {
-  writeItem(std::string_view(bytes), lineEnd);
-}
 
 TEST(ScreenRouteTest, FitRuleAndLineEndsOnTheScreen) {
   const std::string label = "Structure for database: ";
@@ -80,23 +48,23 @@ TEST(ScreenRouteTest, FitRuleAndLineEndsOnTheScreen) {
     ScreenConsole console;
     writeText(label, false);
     writeText(std::string(56, 'N'), true);  // 80 columns: one row
-    EXPECT_EQ(console.screen.row(1), label + std::string(56, 'N'));
+    EXPECT_EQ(console.row(1), label + std::string(56, 'N'));
     EXPECT_EQ(console.screen.cursor(), (ScreenPosition{2, 1}));
   }
   {
     ScreenConsole console;
     writeText(label, false);
-    writeText(std::string(57, 'N'), true);                             // starts on the next row
-    EXPECT_EQ(console.screen.model.rowBytes(1).substr(0, 24), label);  // the blank stays
-    EXPECT_EQ(console.screen.row(2), std::string(57, 'N'));
+    writeText(std::string(57, 'N'), true);                  // starts on the next row
+    EXPECT_EQ(console.screen.row(1).substr(0, 24), label);  // the blank stays
+    EXPECT_EQ(console.row(2), std::string(57, 'N'));
     EXPECT_EQ(console.screen.cursor(), (ScreenPosition{3, 1}));
   }
   {
     ScreenConsole console;
     writeText(std::string(200, 'x'), true);  // three rows, the line end after them only
-    EXPECT_EQ(console.screen.row(1), std::string(80, 'x'));
-    EXPECT_EQ(console.screen.row(2), std::string(80, 'x'));
-    EXPECT_EQ(console.screen.row(3), std::string(40, 'x'));
+    EXPECT_EQ(console.row(1), std::string(80, 'x'));
+    EXPECT_EQ(console.row(2), std::string(80, 'x'));
+    EXPECT_EQ(console.row(3), std::string(40, 'x'));
     EXPECT_EQ(console.screen.cursor(), (ScreenPosition{4, 1}));
   }
   {
@@ -104,7 +72,7 @@ TEST(ScreenRouteTest, FitRuleAndLineEndsOnTheScreen) {
     writeText(std::string(80, 'x'), false);
     EXPECT_EQ(outputColumn(), 81);  // the full-line state is the output column
     writeItem(std::int16_t{7}, true);
-    EXPECT_EQ(console.screen.row(2), " 7");
+    EXPECT_EQ(console.row(2), " 7");
     EXPECT_EQ(console.streamed(), "");  // nothing reaches standard output
   }
 }
@@ -114,21 +82,21 @@ TEST(ScreenRouteTest, ItemBytesAreCellsControlsAndNulBlanks) {
   writeItem("NAME\0\0\0"sv, false);
   EXPECT_EQ(outputColumn(), 8);  // 7 columns on the screen, NULs included
   writeItem("|\x1A\x07|"sv, true);
-  EXPECT_EQ(console.screen.row(1), "NAME   |\x1A|");
-  EXPECT_EQ(console.screen.bells.rung, 1);
+  EXPECT_EQ(console.row(1), "NAME   |\x1A|");
+  EXPECT_EQ(console.screen.bells, 1);
   writeItem("one\rtwo\nthree"sv, true);  // a memo text's breaks begin rows
-  EXPECT_EQ(console.screen.row(2), "one");
-  EXPECT_EQ(console.screen.row(3), "two");
-  EXPECT_EQ(console.screen.row(4), "three");
+  EXPECT_EQ(console.row(2), "one");
+  EXPECT_EQ(console.row(3), "two");
+  EXPECT_EQ(console.row(4), "three");
 }
 
 TEST(ScreenRouteTest, TheListingScrollsTheWindowAndNeverTheLastRow) {
   ScreenConsole console(ConsoleRoute::screen, 5);
   for (int i = 1; i <= 9; ++i) writeText("line " + std::to_string(i), true);
   EXPECT_EQ(console.screen.windowRows(), 4);
-  EXPECT_EQ(console.screen.row(1), "line 7");
-  EXPECT_EQ(console.screen.row(3), "line 9");
-  EXPECT_EQ(console.screen.row(4), "");
+  EXPECT_EQ(console.row(1), "line 7");
+  EXPECT_EQ(console.row(3), "line 9");
+  EXPECT_EQ(console.row(4), "");
   EXPECT_EQ(console.screen.scrolledRows(), 6);
 }
 
@@ -143,7 +111,7 @@ TEST(ScreenRouteTest, PrinterEchoCopiesScreenBytesOutsideTheTypedLine) {
   theConsole().togglePrinterEcho();
   writeText("after", true);
   EXPECT_EQ(console.printer.bytes(), "echoed\r");
-  EXPECT_EQ(console.screen.row(3), "tafter");  // the typed byte reached the screen alone
+  EXPECT_EQ(console.row(3), "tafter");  // the typed byte reached the screen alone
 }
 
 TEST(ScreenRouteTest, RedirectedOutputSendsTypedLineEchoToTheScreenOnly) {
@@ -156,7 +124,7 @@ TEST(ScreenRouteTest, RedirectedOutputSendsTypedLineEchoToTheScreenOnly) {
   endTypedLine();
   writeTypedLineEnd();
   EXPECT_EQ(console.streamed(), "prompt \r\n");
-  EXPECT_EQ(console.screen.row(1), "AB\x01");  // Ctrl+A as its glyph cell
+  EXPECT_EQ(console.row(1), "AB\x01");  // Ctrl+A as its glyph cell
   EXPECT_EQ(console.screen.cursor(), (ScreenPosition{2, 1}));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console_test_support.h"
 #include "run/run_state.h"
 
 namespace kalmirox::console {
@@ -29,11 +30,6 @@ class StreamConsole {
   run::RunState state_;
   StringSink out_;
 };
-
-// A text item from a test's string.
-void writeText(const std::string& bytes, bool lineEnd) {
-  writeItem(std::string_view(bytes), lineEnd);
-}
 
 TEST(StreamRouteTest, ByteTableDropsNulExpandsLineBreaksAndCountsColumns) {
   struct Case {
