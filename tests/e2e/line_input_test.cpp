@@ -2,24 +2,26 @@
 // standard input (every byte as if typed) and at a real terminal under tmux.
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
+#include "support/terminal_run.h"
 #include "support/tool_runner.h"
 
 namespace kalmirox::support {
 namespace {
 
+using namespace std::chrono_literals;
 using namespace std::string_literals;
+using ::testing::IsEmpty;
 
 const std::string prompt = "Please enter the name of a database file  ";
 // The prompt as a terminal's screen shows it with nothing behind it: a screen
@@ -50,10 +52,11 @@ RunResult typedFrom(const TempDir& dir, const std::string& input, bool asFile = 
   return run.run();
 }
 
-std::vector<std::filesystem::path> filesIn(const TempDir& dir) {
-  std::vector<std::filesystem::path> names;
+// Every entry of the directory, whatever its kind, by name.
+std::vector<std::string> filesIn(const TempDir& dir) {
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    names.push_back(entry.path().filename());
+    names.push_back(entry.path().filename().string());
   }
   return names;
 }
@@ -99,14 +102,12 @@ TEST(LineInputRedirected, EmptyLineEndsTheRunWithNothingOpened) {
     RunResult r = typedFrom(dir, input);
     EXPECT_TRUE(r.exitedWith(0)) << r.describe();
     EXPECT_EQ(r.out, prompt + "\r\n");
-    EXPECT_TRUE(filesIn(dir).empty());
+    EXPECT_THAT(filesIn(dir), IsEmpty());
   }
 }
 
 TEST(LineInputRedirected, InputEndingBeforeTheCrIsFailure62AndNothingIsOpened) {
-  const std::string report62 =
-      "\r\nEingabe nach Dateiende in Zeile Keine Zeilennummer in Modul KALMIROX an Adresse "
-      "0E5D:0028\r\n";
+  const std::string report62 = failureReportText("Eingabe nach Dateiende", "0E5D:0028");
   struct Case {
     const char* name;
     std::string input;
@@ -122,7 +123,7 @@ TEST(LineInputRedirected, InputEndingBeforeTheCrIsFailure62AndNothingIsOpened) {
     RunResult r = typedFrom(dir, c.input);
     EXPECT_TRUE(r.exitedWith(1)) << r.describe();
     EXPECT_EQ(r.out, prompt + c.beforeReport + report62);
-    EXPECT_TRUE(filesIn(dir).empty());
+    EXPECT_THAT(filesIn(dir), IsEmpty());
   }
 }
 
@@ -131,7 +132,7 @@ TEST(LineInputRedirected, CtrlCIsTheBreak) {
   RunResult r = typedFrom(dir, "cust\x1d\x1d\x03\r");
   EXPECT_TRUE(r.exitedWith(130)) << r.describe();
   EXPECT_EQ(r.out, prompt + "st*Unterbrochen*");
-  EXPECT_TRUE(filesIn(dir).empty());
+  EXPECT_THAT(filesIn(dir), IsEmpty());
 }
 
 TEST(LineInputRedirected, ThreeHundredCharactersBeepThriceAndKeep252) {
@@ -173,124 +174,67 @@ TEST(LineInputRedirected, AnyBytesOfAnyLengthEndTheRun) {
 
 // ---- at a real terminal -----------------------------------------------------
 
-// A terminal of 80 columns and 25 rows, made by a tmux server of its own, running
-// a shell command that says how the tool ended ("[exit n]") and then waits.
-class TmuxTerminal {
- public:
-  TmuxTerminal(const std::filesystem::path& directory, const std::string& command)
-      : socket_("kalmirox-line-" + std::to_string(::getpid()) + "-" +
-                std::to_string(nextNumber++)) {
-    std::string shellCommand = command + "; echo \"[exit $?]\"; sleep 60";
-    started_ = tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + quoted(directory.string()) +
-                    " " + quoted(shellCommand)) == 0;
-  }
-  ~TmuxTerminal() { tmux("kill-server"); }
-  TmuxTerminal(const TmuxTerminal&) = delete;
-  TmuxTerminal& operator=(const TmuxTerminal&) = delete;
-
-  bool started() const { return started_; }
-  // Types keys as tmux names them: "cust" as its letters, Enter, BSpace, Home, IC, ...
-  void keys(const std::string& keyNames) { tmux("send-keys -t 0 " + keyNames); }
-  // The rows of the screen, each with its trailing blanks removed.
-  std::string screen() {
-    std::string out;
-    if (FILE* pipe = ::popen(command("capture-pane -p -t 0").c_str(), "r")) {
-      std::array<char, 4096> buffer{};
-      while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        out.append(buffer.data(), n);
-      }
-      ::pclose(pipe);
-    }
-    return out;
-  }
-  // Waits until the screen shows `text` (in tries of 50 ms, for at most 10 s by
-  // default, so that a hang fails the test); true when it did.
-  bool waitFor(const std::string& text, int tries = 200) {
-    for (; tries > 0; --tries) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
- private:
-  static std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? "'\\''"s : std::string(1, c);
-    return out + "'";
-  }
-  std::string command(const std::string& arguments) const {
-    return "tmux -L " + socket_ + " " + arguments + " 2>/dev/null";
-  }
-  int tmux(const std::string& arguments) const { return std::system(command(arguments).c_str()); }
-
-  static inline int nextNumber = 0;
-  std::string socket_;
-  bool started_ = false;
-};
-
-bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
 class LineInputAtTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    std::optional<std::filesystem::path> tmux = findTmux();
+    if (!tmux) GTEST_SKIP() << "tmux is not installed";
     writeCustomers(dir_);
-    terminal_.emplace(dir_.path(), quotedTool());
-    ASSERT_TRUE(terminal_->started());
-    ASSERT_TRUE(terminal_->waitFor(shownPrompt)) << terminal_->screen();
+    // The tool without a name on its command line, on 80 columns and 25 rows; the
+    // script then says below its screen how it ended ("[exit n]").
+    terminal_.emplace(*tmux, dir_, 80, 25, TerminalRun::tool("").then("echo \"[exit $status]\""));
+    ASSERT_TRUE(terminal_->waitFor(shownPrompt)) << terminal_->screenText();
   }
-  static std::string quotedTool() { return "'" + toolBinary().string() + "'"; }
-  TmuxTerminal& terminal() { return *terminal_; }
+  TerminalRun& terminal() { return *terminal_; }
 
   TempDir dir_;
-  std::optional<TmuxTerminal> terminal_;
+  std::optional<TerminalRun> terminal_;
 };
 
 TEST_F(LineInputAtTerminal, TypedNameIsEditedAndEnterListsTheTable) {
-  terminal().keys("ust Home IC c End z z BSpace BSpace");
-  ASSERT_TRUE(terminal().waitFor(prompt + "cust\n")) << terminal().screen();
-  terminal().keys("C-Left Right Right DC IC s Enter");  // Del, then s inserted: "cust"
-  ASSERT_TRUE(terminal().waitFor("[exit 0]")) << terminal().screen();
-  std::string screen = terminal().screen();
+  terminal().press("ust Home IC c End z z BSpace BSpace");
+  ASSERT_TRUE(terminal().waitFor(prompt + "cust\n")) << terminal().screenText();
+  terminal().press("C-Left Right Right DC IC s Enter");  // Del, then s inserted: "cust"
+  ASSERT_TRUE(terminal().waitFor("[exit 0]")) << terminal().screenText();
+  std::string screen = terminal().screenText();
   EXPECT_NE(screen.find(prompt + "cust\nStructure for database: CUST.DBF\n"), std::string::npos)
       << screen;
 }
 
 TEST_F(LineInputAtTerminal, LineWrapsOverRowsAndEscBlanksItsCells) {
-  terminal().keys(std::string(50, 'x'));
+  terminal().press(std::string(50, 'x'));
   ASSERT_TRUE(terminal().waitFor(prompt + std::string(38, 'x') + "\n" + std::string(12, 'x')))
-      << terminal().screen();
-  terminal().keys("Escape");
-  ASSERT_TRUE(terminal().waitFor(shownPrompt + "\n\n")) << terminal().screen();
-  terminal().keys("cust Enter");
-  ASSERT_TRUE(terminal().waitFor("[exit 0]")) << terminal().screen();
-  EXPECT_NE(terminal().screen().find(prompt + "cust\nStructure for database: CUST.DBF\n"),
+      << terminal().screenText();
+  terminal().press("Escape");
+  ASSERT_TRUE(terminal().waitFor(shownPrompt + "\n\n")) << terminal().screenText();
+  terminal().press("cust Enter");
+  ASSERT_TRUE(terminal().waitFor("[exit 0]")) << terminal().screenText();
+  EXPECT_NE(terminal().screenText().find(prompt + "cust\nStructure for database: CUST.DBF\n"),
             std::string::npos)
-      << terminal().screen();
+      << terminal().screenText();
 }
 
 TEST_F(LineInputAtTerminal, CtrlCBreaksAtTheEndOfTheLineAndTheKeyPromptFollows) {
-  terminal().keys("abc Left Left");
-  ASSERT_TRUE(terminal().waitFor(prompt + "abc")) << terminal().screen();
-  terminal().keys("C-c");
+  terminal().press("abc Left Left");
+  ASSERT_TRUE(terminal().waitFor(prompt + "abc")) << terminal().screenText();
+  terminal().press("C-c");
   ASSERT_TRUE(terminal().waitFor(prompt + "abc*Unterbrochen*\nBeliebige Taste zum Fortsetzen"))
-      << terminal().screen();
+      << terminal().screenText();
   // The key prompt drops keys typed during its pause: press a key until one is taken.
   bool ended = false;
   for (int presses = 0; presses < 20 && !ended; ++presses) {
-    terminal().keys("q");
-    ended = terminal().waitFor("[exit 130]", 10);
+    terminal().press("q");
+    ended = terminal().waitFor("[exit 130]", 500ms);
   }
-  EXPECT_TRUE(ended) << terminal().screen();
+  EXPECT_TRUE(ended) << terminal().screenText();
   EXPECT_FALSE(std::filesystem::exists(dir_.file("ABC.DBF")));
 }
 
 TEST_F(LineInputAtTerminal, EmptyLineEndsTheRunNormally) {
-  terminal().keys("F1 Up Enter");  // F1 does nothing, Up only beeps
-  ASSERT_TRUE(terminal().waitFor("[exit 0]")) << terminal().screen();
-  EXPECT_NE(terminal().screen().find(shownPrompt + "\n[exit 0]"), std::string::npos)
-      << terminal().screen();
+  terminal().press("F1 Up Enter");  // F1 does nothing, Up only beeps
+  ASSERT_TRUE(terminal().waitFor("[exit 0]")) << terminal().screenText();
+  EXPECT_NE(terminal().screenText().find(shownPrompt + "\n[exit 0]"), std::string::npos)
+      << terminal().screenText();
 }
 
 }  // namespace

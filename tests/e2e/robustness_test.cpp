@@ -2,6 +2,7 @@
 // a read-only table lists fully, and a closed pipe on standard output loses the
 // bytes while the run goes on to its normal end.
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -52,7 +53,7 @@ TEST(NeverWrites, NoOutcomeChangesTheTableOrTheMemoFile) {
     EXPECT_TRUE(r.exitedWith(c.status)) << r.describe();
     EXPECT_EQ(table.changeSince(), "");
     EXPECT_EQ(memo.changeSince(), "");
-    EXPECT_TRUE(files.changesSince().empty());
+    EXPECT_THAT(files.changesSince(), ::testing::IsEmpty());
   }
 }
 

@@ -1,26 +1,21 @@
-// The tool at a real terminal: tmux runs it in a pane of a server of the test's
-// own, the test reads the pane back as text (capture-pane), presses keys
-// (send-keys) and asks tmux for the pane's modes. Each run starts from a small sh
-// script that records the terminal's termios before and after the tool and the
-// tool's exit status, then keeps the pane open as the tool left it.
+// The tool at a real terminal, in a tmux pane (support/terminal_run.h): the
+// screen, the keys, and the terminal given back as it was found on every way out.
 //
 // Skipped, saying so, only where tmux is not installed.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
+#include "support/terminal_run.h"
 #include "support/tool_runner.h"
 
 namespace kalmirox::support {
@@ -34,163 +29,10 @@ const fs::path sourceDir = KALMIROX_SOURCE_DIR;
 // press their key after it.
 constexpr auto keyPromptPause = 600ms;
 
-std::optional<fs::path> findTmux() {
-  std::string path = "/usr/bin:/bin:/usr/local/bin";
-  if (const char* own = std::getenv("PATH"); own != nullptr) path = std::string(own) + ":" + path;
-  std::stringstream dirs(path);
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    fs::path candidate = fs::path(dir) / "tmux";
-    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One run of the tool in a tmux pane of `columns` x `rows`.
-class TerminalRun {
- public:
-  struct Options {
-    std::string arguments;     // the tool's command line, as sh words
-    std::string redirections;  // e.g. "> out.lst" or "< /dev/null"
-    std::string before;        // sh commands before the tool (after termios is noted)
-    std::string after;         // sh commands after the tool (after termios is noted)
-    bool ownJob = true;        // the tool as its own job; else a child of a plain script
-    Options& redirect(std::string r) {
-      redirections = std::move(r);
-      return *this;
-    }
-    Options& first(std::string commands) {
-      before = std::move(commands);
-      return *this;
-    }
-    Options& then(std::string commands) {
-      after = std::move(commands);
-      return *this;
-    }
-    Options& insideAScript() {
-      ownJob = false;
-      return *this;
-    }
-  };
-  static Options tool(std::string arguments) {
-    Options options;
-    options.arguments = std::move(arguments);
-    return options;
-  }
-
-  TerminalRun(const fs::path& tmux, const TempDir& dir, int columns, int rows, const Options& run)
-      : tmux_(tmux), dir_(dir.path()), rows_(rows) {
-    static int counter = 0;
-    socket_ = "kalmirox-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    std::ofstream script(dir_ / "run.sh");
-    // The tool runs as a job of its own, as an interactive shell starts it (set -m:
-    // its own process group, in the terminal's foreground), so that it maps the
-    // pause and printer-echo keys onto signals. The script's shell also catches the
-    // signals, should any reach it (its children start with the defaults).
-    // As a child of a plain script (insideAScript) it shares the script's group,
-    // and the script keeps the default actions of every signal.
-    if (run.ownJob)
-      script << "set -m\n"
-             << "trap : INT QUIT TSTP\n";
-    script << "cd " << dir_.string() << " || exit 1\n"
-           << "while [ ! -e go ]; do sleep 0.02; done\n"
-           << "stty -g > stty.before\n"
-           << run.before << "\n"
-           << toolBinary().string() << " " << run.arguments << " " << run.redirections << "\n"
-           << "status=$?\n"
-           << "stty -g > stty.after\n"
-           << run.after
-           << "\n"
-           // Last, as the sign that the run and everything after it are done.
-           << "echo $status > status.part && mv status.part status\n"
-           << "exec sleep 600\n";
-    script.close();
-    command({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
-             std::to_string(rows), "sh " + (dir_ / "run.sh").string()});
-    // Everything the pane's programs write, for the check of the modes given back.
-    command({"pipe-pane", "-t", "t", "-o", "cat >> " + (dir_ / "output.bin").string()});
-    std::string socketPath = command({"display-message", "-p", "#{socket_path}"}).out;
-    socketPath_ = socketPath.substr(0, socketPath.find('\n'));
-    std::ofstream(dir_ / "go").close();
-  }
-  // The server goes, and with it the socket file it may leave behind.
-  ~TerminalRun() {
-    command({"kill-server"});
-    if (!socketPath_.empty()) fs::remove(socketPath_);
-  }
-
-  // The pane's rows as text (UTF-8), trailing blanks cut.
-  std::vector<std::string> screen() const {
-    std::vector<std::string> lines;
-    std::stringstream text(command({"capture-pane", "-p", "-t", "t"}).out);
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    lines.resize(static_cast<std::size_t>(rows_));
-    return lines;
-  }
-  std::string screenText() const {
-    std::string all;
-    for (const std::string& line : screen()) all += line + "\n";
-    return all;
-  }
-  bool shows(const std::string& text) const { return screenText().find(text) != std::string::npos; }
-
-  void press(const std::string& key) const { command({"send-keys", "-t", "t", key}); }
-  void type(const std::string& text) const { command({"send-keys", "-t", "t", "-l", text}); }
-
-  std::optional<int> status() const {
-    if (!fs::exists(dir_ / "status")) return std::nullopt;
-    return std::stoi(fileText(dir_ / "status"));
-  }
-  std::optional<int> awaitStatus() const {
-    waitUntil([&] { return status().has_value(); });
-    return status();
-  }
-  // The pane's modes: scroll region, auto-wrap and cursor visibility as tmux keeps them.
-  std::string modes() const {
-    return command({"display-message", "-p", "-t", "t",
-                    "#{scroll_region_upper} #{scroll_region_lower} #{wrap_flag} #{cursor_flag}"})
-        .out;
-  }
-  std::string originalModes() const { return "0 " + std::to_string(rows_ - 1) + " 1 1\n"; }
-  std::string file(const std::string& name) const { return fileText(dir_ / name); }
-  // The process id of the tool, a child of the pane's shell.
-  pid_t toolProcess() const {
-    std::string shell = command({"display-message", "-p", "-t", "t", "#{pane_pid}"}).out;
-    std::string children = fileText("/proc/" + std::to_string(std::stoi(shell)) + "/task/" +
-                                    std::to_string(std::stoi(shell)) + "/children");
-    return children.empty() ? 0 : std::stoi(children);
-  }
-
- private:
-  RunResult command(std::vector<std::string> arguments) const {
-    std::vector<std::string> all = {"-L", socket_, "-u", "-f", "/dev/null"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    return Invocation(tmux_).args(all).run();
-  }
-
-  fs::path tmux_;
-  fs::path dir_;
-  int rows_;
-  std::string socket_;
-  fs::path socketPath_;
-};
-
 // What a run must give back: the termios found, the pane's modes, and in the bytes
 // the tool wrote, after its last change of a mode, the sequence that undoes it.
 void expectTerminalGivenBack(const TerminalRun& run) {
+  EXPECT_NE(run.file("stty.before"), "");
   EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
   EXPECT_EQ(run.modes(), run.originalModes());
   std::string output = run.file("output.bin");
@@ -226,7 +68,8 @@ void writeOverflowTable(const TempDir& dir) {
 std::string overflowLineOnScreen(const TempDir& dir) {
   RunResult piped = Invocation::tool().arg("over").workingDirectory(dir.path()).run();
   std::string address = piped.out.substr(piped.out.rfind(' ') + 1, 9);
-  return "Überlauf in Zeile Keine Zeilennummer in Modul KALMIROX an Adresse " + address;
+  std::string report = failureReportText("Überlauf", address);
+  return report.substr(2, report.size() - 4);  // without its line ends
 }
 
 // The stream listing's lines, for rows that hold no NUL, tab or control byte.
@@ -274,7 +117,8 @@ TEST_F(TerminalTest, SampleTableShowsItsListingOnTheScreen) {
   };
   for (std::size_t i = 0; i < report.size(); ++i) EXPECT_EQ(rows[i], report[i]) << "row " << i + 1;
   // The records hold no such bytes: each stream line is a row.
-  std::vector<std::string> lines = streamLines(fileText(sourceDir / "tests/e2e/expected/CUST.LST"));
+  std::vector<std::string> lines =
+      streamLines(readBytes(sourceDir / "tests/e2e/expected/CUST.LST"));
   for (std::size_t i = report.size(); i < lines.size(); ++i) {
     EXPECT_EQ(rows[i], lines[i]) << "row " << i + 1;
   }
@@ -293,7 +137,8 @@ TEST_F(TerminalTest, TheWindowScrollsAboveTheLastRowFromACursorOnTheLastRow) {
                       "i=0; while [ $i -lt 30 ]; do echo; i=$((i+1)); done; printf 'shell line'"));
   ASSERT_EQ(run.awaitStatus(), 0);
   std::vector<std::string> rows = run.screen();
-  std::vector<std::string> lines = streamLines(fileText(sourceDir / "tests/e2e/expected/CUST.LST"));
+  std::vector<std::string> lines =
+      streamLines(readBytes(sourceDir / "tests/e2e/expected/CUST.LST"));
   // Rows 1 to 23 hold the last 23 lines, row 24 the cursor after the last line end,
   // and row 25, outside the window, still the shell's line.
   for (int i = 0; i < 23; ++i) {
@@ -341,7 +186,7 @@ TEST_F(TerminalTest, AFailureReportShowsItsGlyphsThenTheKeyPromptAndAKeyEndsTheR
   writeOverflowTable(dir_);
   std::string message = overflowLineOnScreen(dir_);
   TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("over"));
-  ASSERT_TRUE(waitUntil([&] { return run.shows("Beliebige Taste"); })) << run.screenText();
+  ASSERT_TRUE(run.waitFor("Beliebige Taste")) << run.screenText();
   std::vector<std::string> rows = run.screen();
   // The structure report's five rows, the report's empty row and message, an empty
   // row, the prompt.
@@ -361,9 +206,9 @@ TEST_F(TerminalTest, AFailureReportShowsItsGlyphsThenTheKeyPromptAndAKeyEndsTheR
 TEST_F(TerminalTest, CtrlCDuringALongListingEndsItWithUnterbrochen) {
   writeLongTable(dir_);
   TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("long"));
-  ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+  ASSERT_TRUE(run.waitFor("RECORD1")) << run.screenText();
   run.press("C-c");
-  ASSERT_TRUE(waitUntil([&] { return run.shows("Beliebige Taste"); })) << run.screenText();
+  ASSERT_TRUE(run.waitFor("Beliebige Taste")) << run.screenText();
   std::vector<std::string> rows = run.screen();
   auto prompt = std::find(rows.begin(), rows.end(), "Beliebige Taste zum Fortsetzen drücken");
   ASSERT_NE(prompt, rows.end());
@@ -382,7 +227,7 @@ TEST_F(TerminalTest, PauseHoldsTheListingUntilAKeyWhileKeysTypedAheadStayQueued)
   TerminalRun run(*tmux_, dir_, 80, 25,
                   TerminalRun::tool("long").then(
                       "stty -icanon min 0 time 5; dd bs=64 count=1 of=typeahead 2>/dev/null"));
-  ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+  ASSERT_TRUE(run.waitFor("RECORD1")) << run.screenText();
   run.press("C-p");  // the printer echo: no printer, the bytes are dropped
   run.type("ab");
   run.press("C-s");
@@ -405,7 +250,7 @@ TEST_F(TerminalTest, PauseHoldsTheListingUntilAKeyWhileKeysTypedAheadStayQueued)
 TEST_F(TerminalTest, InsideAScriptThePauseKeysKeepTheTerminalsMeaning) {
   writeLongTable(dir_);
   TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("long").insideAScript());
-  ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+  ASSERT_TRUE(run.waitFor("RECORD1")) << run.screenText();
   run.press("C-s");
   run.press("C-p");
   std::this_thread::sleep_for(300ms);
@@ -438,7 +283,7 @@ TEST_F(TerminalTest, RedirectedInputShowsTheReportWithoutAKeyPrompt) {
 TEST_F(TerminalTest, CtrlCWithRedirectedInputIsStillABreak) {
   writeLongTable(dir_);
   TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("long").redirect("< /dev/null"));
-  ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+  ASSERT_TRUE(run.waitFor("RECORD1")) << run.screenText();
   run.press("C-c");
   ASSERT_EQ(run.awaitStatus(), 130);
   EXPECT_TRUE(run.shows("*Unterbrochen*"));
@@ -452,7 +297,7 @@ TEST_F(TerminalTest, TerminationBySignalGivesTheTerminalBack) {
     TempDir dir;
     writeLongTable(dir);
     TerminalRun run(*tmux_, dir, 80, 25, TerminalRun::tool("long"));
-    ASSERT_TRUE(waitUntil([&] { return run.shows("RECORD1"); })) << run.screenText();
+    ASSERT_TRUE(run.waitFor("RECORD1")) << run.screenText();
     pid_t tool = run.toolProcess();
     ASSERT_GT(tool, 0);
     ::kill(tool, signal);
