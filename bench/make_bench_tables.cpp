@@ -2,7 +2,7 @@
 //
 //   WIDE.DBF             32767 records of twelve fields of every type, no memo file
 //   MEMO.DBF + MEMO.DBT  32767 records whose memo texts run over one to five blocks,
-//                        with hard and soft line breaks: some 50 MB of memo file
+//                        with hard and soft line breaks: some 45 MB of memo file
 //
 // The contents are fixed (a seeded generator), so that every run measures the same bytes.
 #include <cstdio>

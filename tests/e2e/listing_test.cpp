@@ -157,7 +157,7 @@ TEST(StructureReport, NumbersWiderThanTheirFieldsAndLieingCounts) {
 }
 
 TEST(StructureReport, LongTableFileNameStartsOnTheNextLine) {
-  // A path of 57 bytes does not fit behind the 24-byte label.
+  // A path of 58 bytes does not fit behind the 24-byte label.
   TempDir dir;
   std::string path = "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFF\\CUST";
   std::filesystem::create_directories(dir.path() /

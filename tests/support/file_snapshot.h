@@ -22,10 +22,7 @@ class FileSnapshot {
   // Empty when the file is now as it was; otherwise what changed, e.g.
   // "created", "removed" or "size 130 -> 129, first difference at offset 4".
   std::string changeSince() const;
-  bool unchanged() const { return changeSince().empty(); }
 
-  const std::filesystem::path& path() const { return path_; }
-  bool existed() const { return bytes_.has_value(); }
   // The bytes as they were; empty for a missing file.
   const std::string& bytes() const;
 

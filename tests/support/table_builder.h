@@ -143,7 +143,6 @@ class TableSpec {
   // as the text a memo field holds (record() right-aligns it in the field).
   std::string memo(std::string_view text);
   std::string memoRaw(std::string_view bytes);
-  MemoSpec& memoFile() { return memo_; }
   // writeTo makes no memo file even though the table has memo fields.
   TableSpec& omitMemoFile();
 
