@@ -17,20 +17,22 @@ constexpr int nextTabStop(int column) { return ((column - 1) / 8 + 1) * 8 + 1; }
 class DescriptorSink final : public ByteSink {
  public:
   explicit DescriptorSink(int fd) : fd_(fd) {}
-  void write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;  // a full disk or a closed pipe: the bytes are lost
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
+  void write(std::string_view bytes) override { writeAll(fd_, bytes); }
 
  private:
   int fd_;
 };
 
 }  // namespace
+
+void writeAll(int fd, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 std::unique_ptr<ByteSink> makeDescriptorSink(int fd) {
   return std::make_unique<DescriptorSink>(fd);
@@ -141,23 +143,20 @@ void Console::screenByte(std::uint8_t byte) {
 }
 
 void Console::writeByte(std::uint8_t byte) {
-  if (!typedLine_) {
-    if (route_ == ConsoleRoute::stream) {
-      streamByte(byte);
-      return;
-    }
+  if (streamsDirectly()) {
+    streamByte(byte);
+  } else if (typedLine_) {
+    if (ScreenSurface* shown = typedLineScreen()) shown->putByte(byte, glyphMode_);
+  } else {
     screenByte(byte);
     if (printerEcho_ && printer_ != nullptr) {
       printer_->write(std::string_view(reinterpret_cast<const char*>(&byte), 1));
     }
-    return;
   }
-  // A typed line shows on the screen, when there is one to see it on.
-  if (route_ == ConsoleRoute::screen || inputIsConsole_) screenByte(byte);
 }
 
 void Console::writeBytes(std::string_view bytes) {
-  if (typedLine_ || route_ != ConsoleRoute::stream) {
+  if (!streamsDirectly()) {
     for (char byte : bytes) writeByte(static_cast<std::uint8_t>(byte));
     return;
   }
@@ -165,8 +164,7 @@ void Console::writeBytes(std::string_view bytes) {
   // the first such byte on, plain bytes are copied sixteen at a time, straight into
   // the buffer, and only the bytes below 14 are looked at one by one.
   const std::size_t plain = text::findFirstHit(bytes, 0, actsOnStream);
-  buffer_.append(bytes.substr(0, plain));
-  streamColumn_ += static_cast<int>(plain);
+  appendPlain(bytes.substr(0, plain));
   bytes.remove_prefix(plain);
   while (!bytes.empty()) {
     std::string_view piece = bytes.substr(0, streamPieceSize);
@@ -184,7 +182,9 @@ void Console::writeTypedLineEnd() {
   bool typed = typedLine_;
   typedLine_ = false;
   writeLineEnd();
-  if (route_ == ConsoleRoute::stream && inputIsConsole_) screenByte(13);
+  // On the stream route the line end does not reach the screen that showed the typed line.
+  ScreenSurface* shown = typedLineScreen();
+  if (route_ == ConsoleRoute::stream && shown != nullptr) shown->putByte(13, glyphMode_);
   typedLine_ = typed;
 }
 
@@ -196,10 +196,8 @@ void Console::writeBell() {
   }
 }
 
-// An item that does not fit into the rest of the line begins on a new one; at
-// column 1 it stays, however long it is.
 void Console::writeLineEnd() {
-  if (!typedLine_ && route_ == ConsoleRoute::stream) {
+  if (streamsDirectly()) {
     buffer_.append("\r\n");
     streamColumn_ = 1;
     return;
@@ -207,6 +205,8 @@ void Console::writeLineEnd() {
   writeByte(13);
 }
 
+// An item that does not fit into the rest of the line begins on a new one; at
+// column 1 it stays, however long it is.
 void Console::fitItem(int length) {
   int used = outputColumn() - 1;
   if (used > 0 && length > lineWidth - used) writeLineEnd();
@@ -236,9 +236,8 @@ void Console::writeNumberItem(text::NumberText number, bool lineEnd) {
   // the stream takes it as it is.
   assert(std::none_of(number.view().begin(), number.view().end(),
                       [](char byte) { return actsOnStream(static_cast<std::uint8_t>(byte)); }));
-  if (!typedLine_ && route_ == ConsoleRoute::stream) {
-    buffer_.append(number.view());
-    streamColumn_ += number.size;
+  if (streamsDirectly()) {
+    appendPlain(number.view());
   } else {
     writeBytes(number.view());
   }

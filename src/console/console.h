@@ -85,6 +85,11 @@ class Console {
   KeySource* keys() const { return keys_; }
   // The terminal's screen, or null when there is none.
   ScreenSurface* screen() const { return screen_; }
+  // The screen that typed lines show on: the terminal's, when standard output or
+  // standard input is the terminal; null when they show nowhere.
+  ScreenSurface* typedLineScreen() const {
+    return route_ == ConsoleRoute::screen || inputIsConsole_ ? screen_ : nullptr;
+  }
 
   void writeByte(std::uint8_t byte);
   void writeBytes(std::string_view bytes);
@@ -115,6 +120,13 @@ class Console {
   void flushOutput();
 
  private:
+  // Whether bytes go straight into the stream buffer: the stream route, outside a typed line.
+  bool streamsDirectly() const { return !typedLine_ && route_ == ConsoleRoute::stream; }
+  // Appends bytes that do not act on the stream, each one column.
+  void appendPlain(std::string_view bytes) {
+    streamColumn_ += static_cast<int>(bytes.size());
+    buffer_.append(bytes);
+  }
   void streamByte(std::uint8_t byte);
   // The stream's form of one byte, or of a part of a text (up to a quarter of the
   // buffer), written at `out` with the column kept; each returns the end.
@@ -175,5 +187,10 @@ void readLine(text::TextArg prompt, text::TextValue& target);
 
 // A ByteSink on a file descriptor (standard output); write errors are ignored.
 std::unique_ptr<ByteSink> makeDescriptorSink(int fd);
+
+// Writes all of `bytes` to `fd`, again after an interruption; stops at the first
+// write that fails or takes nothing (a full disk, a closed pipe): the rest is lost.
+// Async-signal-safe: only write and errno.
+void writeAll(int fd, std::string_view bytes) noexcept;
 
 }  // namespace kalmirox::console

@@ -3,18 +3,8 @@
 #include <algorithm>
 
 namespace kalmirox::console {
-namespace {
 
-// The screen that typed lines show on: the console routes them to its screen when
-// standard output or standard input is the terminal.
-ScreenSurface* typedLineScreen(const Console& console) {
-  bool shown = console.route() == ConsoleRoute::screen || console.inputIsConsole();
-  return shown ? console.screen() : nullptr;
-}
-
-}  // namespace
-
-LineEcho::LineEcho(Console& console) : console_(console), screen_(typedLineScreen(console)) {
+LineEcho::LineEcho(Console& console) : console_(console), screen_(console.typedLineScreen()) {
   if (screen_ == nullptr) return;
   start_ = screen_->cursor();
   startScrolled_ = screen_->scrolledRows();

@@ -1,8 +1,9 @@
 #include "console/printer_device.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "console/console.h"
 
 namespace kalmirox::console {
 namespace {
@@ -35,13 +36,7 @@ void PrinterDevice::send() {
     opened_ = true;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_APPEND);
   }
-  std::string_view left = pending_;
-  while (fd_ >= 0 && !left.empty()) {
-    ssize_t written = ::write(fd_, left.data(), left.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    left.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (fd_ >= 0) writeAll(fd_, pending_);
   pending_.clear();
 }
 

@@ -60,15 +60,6 @@ int screenRowsOf(int fd) {
   return size.ws_row;
 }
 
-void writeAll(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 }  // namespace
 
 CursorReply scanCursorReply(std::string_view bytes) {
