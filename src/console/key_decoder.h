@@ -2,7 +2,7 @@
 // that says what each key does.
 //
 // Two byte sources feed it. Redirected standard input is taken byte for byte, each
-// byte as if its key had been typed (`typedByte`): a zero byte is the character 254,
+// byte as if its key had been typed (`redirectedByte`): a zero byte is the character 254,
 // the control codes are their Ctrl keys. The terminal sends escape sequences for its
 // editing and function keys and UTF-8 for characters beyond ASCII;
 // `TerminalKeyDecoder` turns them into the same key presses. `actionOf` then looks

@@ -13,8 +13,7 @@ bool isWordCharacter(char c) {
          (code >= 'a' && code <= 'z');
 }
 
-}  // namespace
-
+// Whether the action switches insert mode off before it acts.
 bool switchesInsertOff(KeyAction action) {
   switch (action) {
     case KeyAction::endInput:
@@ -40,6 +39,8 @@ bool switchesInsertOff(KeyAction action) {
   }
   return false;
 }
+
+}  // namespace
 
 EditResult LineEditor::feed(Key key) {
   if (key.action == KeyAction::enterCharacter) {

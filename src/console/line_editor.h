@@ -82,7 +82,4 @@ class LineEditor {
   LineChange change_;
 };
 
-// Whether the action switches insert mode off before it acts.
-bool switchesInsertOff(KeyAction action);
-
 }  // namespace kalmirox::console
