@@ -8,8 +8,6 @@ namespace {
 // A digit field this wide or wider is refused when the scan reaches it.
 constexpr int digitFieldLimit = 25;
 
-[[noreturn]] void fail(run::FailureCode code) { run::raiseFailure(code); }
-
 // Width of the text field that starts at `offset` (a backslash), or 0 when the
 // backslash opens none: only blanks may stand before the closing backslash.
 std::size_t textFieldWidth(std::string_view t, std::size_t offset) {
@@ -40,7 +38,7 @@ void PictureTemplate::scan(ByteSink& out) {
     } else if (byte == '#') {
       std::size_t runEnd = std::min(t.find_first_not_of('#', scanOffset_), t.size());
       int width = static_cast<int>(runEnd - scanOffset_);
-      if (width >= digitFieldLimit) fail(run::FailureCode::illegalFunctionCall);
+      if (width >= digitFieldLimit) run::raiseFailure(run::FailureCode::illegalFunctionCall);
       waiting_ = {FieldKind::digits, width};
       scanOffset_ = runEnd;
       return;
@@ -54,11 +52,10 @@ void PictureTemplate::scan(ByteSink& out) {
 
 PictureTemplate::Field PictureTemplate::takeField(FieldKind kind, ByteSink& out) {
   if (waiting_.kind == FieldKind::none) {
-    if (copy_.empty()) fail(run::FailureCode::illegalFunctionCall);
     scan(out);
-    if (waiting_.kind == FieldKind::none) fail(run::FailureCode::illegalFunctionCall);
+    if (waiting_.kind == FieldKind::none) run::raiseFailure(run::FailureCode::illegalFunctionCall);
   }
-  if (waiting_.kind != kind) fail(run::FailureCode::typeMismatch);
+  if (waiting_.kind != kind) run::raiseFailure(run::FailureCode::typeMismatch);
   return std::exchange(waiting_, {});
 }
 
