@@ -27,10 +27,12 @@ ScreenPosition ScreenModel::clamped(ScreenPosition position) const {
   return {std::clamp(position.row, 1, windowRows_), std::clamp(position.column, 1, fullLineColumn)};
 }
 
-std::uint8_t ScreenModel::cell(ScreenPosition at) const {
+std::size_t ScreenModel::cellIndex(ScreenPosition at) const {
   int stored = (firstRow_ + at.row - 1) % windowRows_;
-  return cells_[static_cast<std::size_t>(stored * lineWidth + at.column - 1)];
+  return static_cast<std::size_t>(stored * lineWidth + at.column - 1);
 }
+
+std::uint8_t ScreenModel::cell(ScreenPosition at) const { return cells_[cellIndex(at)]; }
 
 std::string ScreenModel::rowBytes(int row) const {
   std::string bytes(lineWidth, '\0');
@@ -97,8 +99,7 @@ void ScreenModel::putHostByte(std::uint8_t byte) {
 
 void ScreenModel::putCell(std::uint8_t byte) {
   if (cursor_.column == fullLineColumn) newLine();
-  int stored = (firstRow_ + cursor_.row - 1) % windowRows_;
-  cells_[static_cast<std::size_t>(stored * lineWidth + cursor_.column - 1)] = byte;
+  cells_[cellIndex(cursor_)] = byte;
   if (observer_ != nullptr) observer_->cellPut(cursor_, byte);
   ++cursor_.column;
 }

@@ -15,6 +15,7 @@
 //      there, which the run never reads).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -77,6 +78,8 @@ class ScreenModel {
 
  private:
   ScreenPosition clamped(ScreenPosition position) const;
+  // Where the cell at row, column (column 1..W) is stored in the ring.
+  std::size_t cellIndex(ScreenPosition at) const;
   void tab();
   void cursorRight();
   void cursorLeft();

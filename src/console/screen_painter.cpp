@@ -12,6 +12,11 @@ namespace {
 // listing reaches the terminal as it is made.
 constexpr std::size_t streamingBytes = 32 * 1024;
 
+// Where the terminal shows the cursor at `cursor`: the full-line state on column W.
+constexpr ScreenPosition shownPlace(ScreenPosition cursor) {
+  return {cursor.row, std::min(cursor.column, lineWidth)};
+}
+
 void appendNumber(std::string& out, int value) {
   char digits[12];
   auto result = std::to_chars(std::begin(digits), std::end(digits), value);
@@ -33,9 +38,7 @@ void ScreenPainter::begin(ScreenPosition cursor, bool scrollFirst) {
     appendPosition({windowRows_, 1});
     buffer_ += "\r\n";
   }
-  appendPosition({cursor.row, std::min(cursor.column, lineWidth)});
-  at_ = {cursor.row, std::min(cursor.column, lineWidth)};
-  atKnown_ = columnKnown_ = true;
+  moveTo(shownPlace(cursor));  // the place is not known yet: a CUP
 }
 
 void ScreenPainter::appendPosition(ScreenPosition target) {
@@ -107,7 +110,7 @@ void ScreenPainter::setCursorShape(CursorShape shape) {
 
 void ScreenPainter::flush(ScreenPosition cursor) {
   if (ended_) return;
-  moveTo({cursor.row, std::min(cursor.column, lineWidth)});
+  moveTo(shownPlace(cursor));
   writeCollected();
 }
 
