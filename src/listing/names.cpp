@@ -9,6 +9,25 @@ namespace kalmirox::listing {
 
 using namespace text;
 
+namespace {
+
+constexpr std::string_view separators = "\\/";
+
+// The length of `name` up to, not including, the first "." of the file's own name,
+// the part behind the last separator ("\", "/" or the drive's ":"); the whole
+// length when that part has no ".". A "." in a directory stays in the name.
+std::int16_t baseNameLength(std::string_view name) {
+  std::size_t ownName = name.find_last_of(separators);
+  if (ownName != std::string_view::npos) {
+    ++ownName;
+  } else {
+    ownName = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  }
+  return static_cast<std::int16_t>(std::min(name.find('.', ownName), name.size()));
+}
+
+}  // namespace
+
 TextValue commandTail() {
   std::string_view tail = run::hostCommandLine();
   tail.remove_prefix(std::min(tail.find_first_not_of(' '), tail.size()));
@@ -19,15 +38,13 @@ TextValue commandTail() {
 
 TextValue tableFileName(TextArg name) {
   TextValue upper = upperCase(std::move(name));
-  std::int16_t dot = findText(upper, ".");
-  if (dot > 0) return concatText(leftmostBytes(upper, static_cast<std::int16_t>(dot - 1)), ".DBF");
-  return concatText(upper, ".DBF");
+  std::int16_t base = baseNameLength(upper.view());
+  return concatText(leftmostBytes(upper, base), ".DBF");
 }
 
 TextValue memoFileName(TextArg tableFileName) {
-  std::int16_t dot = findText(tableFileName.view(), ".");
-  return concatText(leftmostBytes(std::move(tableFileName), static_cast<std::int16_t>(dot - 1)),
-                    ".DBT");
+  std::int16_t base = baseNameLength(tableFileName.view());
+  return concatText(leftmostBytes(std::move(tableFileName), base), ".DBT");
 }
 
 }  // namespace kalmirox::listing

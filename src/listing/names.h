@@ -11,10 +11,12 @@ namespace kalmirox::listing {
 // 32767 bytes are taken, the longest text there is.
 text::TextValue commandTail();
 
-// The name upper-cased, cut before its first "." and followed by ".DBF".
+// The name upper-cased, cut before the first "." of the file's own name (the part
+// behind its last "\", "/" or drive ":") and followed by ".DBF": "a.b.c" gives
+// "A.DBF", "app.v2/cust" "APP.V2/CUST.DBF". Blanks stay as they stand.
 text::TextValue tableFileName(text::TextArg name);
 
-// The table file name cut before its first "." and followed by ".DBT".
+// The table file name cut the same way and followed by ".DBT".
 text::TextValue memoFileName(text::TextArg tableFileName);
 
 }  // namespace kalmirox::listing

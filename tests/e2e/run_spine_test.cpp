@@ -119,7 +119,7 @@ TEST(RunSpine, OpeningFailuresEndTheRunWithTheirReports) {
       {"wildcard", "cu*t", "Unzul\x84ssiger Dateiname"},
       {"question mark", "cu?t", "Unzul\x84ssiger Dateiname"},
       {"plus sign", "a+b", "Unzul\x84ssiger Dateiname"},
-      {"name beginning with a dot", "..\\data\\cust", "Unzul\x84ssiger Dateiname"},
+      {"name beginning with a dot", ".cust", "Unzul\x84ssiger Dateiname"},
       {"name ending in a separator", "data\\", "Unzul\x84ssiger Dateiname"},
       {"another drive", "a:cust", "Ger\x84t nicht verf\x81gbar"},
       {"printer device", "lpt1:", "Falscher Dateimodus"},

@@ -40,14 +40,29 @@ TEST_F(NamesTest, CommandTailSkipsLeadingBlanksStopsAtCrOrNulAndUpperCasesAToZ) 
   }
 }
 
-TEST_F(NamesTest, TableFileNameCutsAtTheFirstDot) {
+TEST_F(NamesTest, TableFileNameCutsAtTheFirstDotOfTheFilesOwnName) {
   struct Case {
     std::string_view name, table, memo;
   } cases[] = {
-      {"cust", "CUST.DBF", "CUST.DBT"},   {"cust.txt", "CUST.DBF", "CUST.DBT"},
-      {"a.b.c", "A.DBF", "A.DBT"},        {"c:\\old.2\\cust", "C:\\OLD.DBF", "C:\\OLD.DBT"},
-      {"..\\data\\cust", ".DBF", ".DBT"}, {"CUST  ", "CUST  .DBF", "CUST  .DBT"},
-      {"   ", "   .DBF", "   .DBT"},      {"customers", "CUSTOMERS.DBF", "CUSTOMERS.DBT"},
+      {"cust", "CUST.DBF", "CUST.DBT"},
+      {"cust.txt", "CUST.DBF", "CUST.DBT"},
+      {"a.b.c", "A.DBF", "A.DBT"},
+      // A "." in a directory stays; only the last component is cut.
+      {"c:\\old.2\\cust", "C:\\OLD.2\\CUST.DBF", "C:\\OLD.2\\CUST.DBT"},
+      {"app.v2/data/cust", "APP.V2/DATA/CUST.DBF", "APP.V2/DATA/CUST.DBT"},
+      {"/srv/app.v2/data/cust.x.y", "/SRV/APP.V2/DATA/CUST.DBF", "/SRV/APP.V2/DATA/CUST.DBT"},
+      {"./cust", "./CUST.DBF", "./CUST.DBT"},
+      {"..\\data\\cust", "..\\DATA\\CUST.DBF", "..\\DATA\\CUST.DBT"},
+      {"../t/CUST.DBF", "../T/CUST.DBF", "../T/CUST.DBT"},
+      {"c:cust.txt", "C:CUST.DBF", "C:CUST.DBT"},
+      {"c:.cust", "C:.DBF", "C:.DBT"},
+      {".cust", ".DBF", ".DBT"},
+      {"data\\", "DATA\\.DBF", "DATA\\.DBT"},
+      {"data.d/", "DATA.D/.DBF", "DATA.D/.DBT"},
+      // Blanks stay in the name text; the opening drops those at the end of a part.
+      {"CUST  ", "CUST  .DBF", "CUST  .DBT"},
+      {"   ", "   .DBF", "   .DBT"},
+      {"customers", "CUSTOMERS.DBF", "CUSTOMERS.DBT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name));
