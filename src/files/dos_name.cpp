@@ -65,9 +65,24 @@ std::string joined(std::string_view front, const Parts& parts, char separator) {
   return result;
 }
 
+// DOS pads the name part and the extension of a name with blanks, so blanks at
+// the end of either are no part of it: "CUST  .DBF" is "CUST.DBF", "   .DBF" has
+// an empty name part. Blanks inside a part stay.
+std::string withoutPadding(std::string_view component) {
+  auto trimmed = [](std::string_view part) {
+    return part.substr(0, part.find_last_not_of(' ') + 1);  // npos + 1 is 0
+  };
+  std::size_t dot = std::min(component.find('.'), component.size());
+  std::string result(trimmed(component.substr(0, dot)));
+  result += trimmed(component.substr(dot));
+  return result;
+}
+
 // A component that names a file or directory, in its 8+3 form: a name part of at
-// most 8 characters, then at most one "." and the extension.
-std::string shapedComponent(std::string component) {
+// most 8 characters, then at most one "." and the extension; the padding blanks
+// are dropped first.
+std::string shapedComponent(std::string_view written) {
+  std::string component = withoutPadding(written);
   if (component.empty() || component.front() == '.') raiseFailure(FailureCode::badFileName);
   if (std::min(component.find('.'), component.size()) > maxNamePartLength) {
     component.insert(maxNamePartLength, 1, '.');
@@ -86,12 +101,12 @@ class ComponentList {
 
   // An empty last component (the name ends in a separator or right after the
   // drive) leaves the name at a directory, as "." and ".." do.
-  void add(std::string component, bool last) {
+  void add(std::string_view component, bool last) {
     bool staysAtDirectory = component == "." || component == ".." || (component.empty() && last);
     if (component == "..") {
       removeLast();
     } else if (!staysAtDirectory) {
-      own_.push_back(shapedComponent(std::move(component)));
+      own_.push_back(shapedComponent(component));
     }
     if (last) namesDirectory_ = staysAtDirectory;
   }

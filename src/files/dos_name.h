@@ -7,6 +7,10 @@
 // the host's "/", a relative one at the process's current directory, which is
 // taken as it stands and is not checked. "\" and "/" both separate components.
 //
+// Blanks at the end of a component's name part or extension are padding, as DOS
+// pads 8+3 names: they are dropped before the 8+3 rule and the length limit, so
+// "CUST  .DBF" is looked up as CUST.DBF. Blanks inside a part stay.
+//
 // The 129-character limit counts what the name contributes: the resolved name is
 // counted as "C:\" followed by the name's own components (upper-cased, with the
 // dots the 8+3 rule inserts, "." and ".." already applied) joined by "\", that is
@@ -56,6 +60,7 @@ using CurrentDirectory = std::function<std::optional<std::string>()>;
 // and when the current directory is needed but cannot be reported; failure 64
 // for a character below 32, '"', one of +,:;<=>[]| (a ":" is valid only as the
 // drive separator), "*" or "?", an empty component between separators, a
+// component whose name part is empty once its padding is dropped ("   .DBF"), a
 // component that begins with "." and is not "." or "..", a second "." in a
 // component (the one inserted before a ninth character included), ".." with no
 // component before it, and a resolved name longer than 129 characters.

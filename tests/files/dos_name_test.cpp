@@ -87,7 +87,16 @@ TEST_F(DosNameTest, ResolvesOntoTheHostRootOrTheCurrentDirectory) {
        false,
        "C:\\\x84"
        "BC.DBF"},
-      {"CUST   .DBF", "/work/main", {"CUST   .DBF"}, false, "C:\\CUST   .DBF"},
+      // Blanks at the end of a name part or extension are padding; inside, they stay.
+      {"CUST   .DBF", "/work/main", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
+      {"CUSTOMER   .DBF  ", "/work/main", {"CUSTOMER.DBF"}, false, "C:\\CUSTOMER.DBF"},
+      {"DATA  \\OLD.V2 \\CUST.DBF",
+       "/work/main",
+       {"DATA", "OLD.V2", "CUST.DBF"},
+       false,
+       "C:\\DATA\\OLD.V2\\CUST.DBF"},
+      {"MY TABLE.DBF", "/work/main", {"MY TABLE.DBF"}, false, "C:\\MY TABLE.DBF"},
+      {" CUST.DBF", "/work/main", {" CUST.DBF"}, false, "C:\\ CUST.DBF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,11 +135,14 @@ TEST_F(DosNameTest, RefusesNamesWithTheFailureTheirFaultGives) {
       {"A|.DBF", FailureCode::badFileName},
       {"*.DBF", FailureCode::badFileName},
       {"CUST?.DBF", FailureCode::badFileName},
-      {".DBF", FailureCode::badFileName},        // "..\data\cust" cut at its first "."
+      {".DBF", FailureCode::badFileName},        // ".cust": a typed name that begins with a dot
       {"DATA\\.DBF", FailureCode::badFileName},  // a typed name that ends in "\"
       {"...\\CUST.DBF", FailureCode::badFileName},
       {".X\\CUST.DBF", FailureCode::badFileName},
       {"A.B.DBF", FailureCode::badFileName},
+      {"   .DBF", FailureCode::badFileName},  // a typed line of blanks: no name part
+      {"   \\CUST.DBF", FailureCode::badFileName},
+      {"CUSTOMERS  .DBF", FailureCode::badFileName},
       {"CUSTOMERS.DBF", FailureCode::badFileName},  // the inserted "." is a second one
       {"C:\\..\\CUST.DBF", FailureCode::badFileName},
       {"..\\..\\..\\CUST.DBF", FailureCode::badFileName},  // the current directory has two
@@ -161,6 +173,8 @@ std::string deepPrefix(bool absolute, bool shorter = false) {
 TEST_F(DosNameTest, TheLimitOf129CountsTheResolvedNameWithoutTheHostDirectory) {
   EXPECT_EQ(resolve(deepPrefix(true) + "ABCDE.DBF").resolvedName.size(), 129u);
   EXPECT_FAILURE(resolve(deepPrefix(true) + "ABCDEF.DBF"), FailureCode::badFileName);
+  // Padding blanks are dropped before the count.
+  EXPECT_EQ(resolve(deepPrefix(true) + "ABCDE   .DBF ").resolvedName.size(), 129u);
 
   // A relative name counts as if it began at the root, however long the host's
   // current directory is.
