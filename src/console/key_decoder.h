@@ -3,8 +3,8 @@
 //
 // Two byte sources feed it. Redirected standard input is taken byte for byte, each
 // byte as if its key had been typed (`redirectedByte`): a zero byte is the character 254,
-// the control codes are their Ctrl keys. The terminal sends escape sequences for its
-// editing and function keys and UTF-8 for characters beyond ASCII;
+// a line feed is Enter, the other control codes are their Ctrl keys. The terminal sends escape
+// sequences for its editing and function keys and UTF-8 for characters beyond ASCII;
 // `TerminalKeyDecoder` turns them into the same key presses. `actionOf` then looks
 // every key press up in the key table. A key the table does not name beeps.
 #pragma once
@@ -92,8 +92,19 @@ struct Key {
 Key actionOf(KeyPress press);
 
 // A byte of redirected standard input, taken as if its key had been typed: the
-// zero byte is the character 254; every other byte is its own key.
-constexpr KeyPress redirectedByte(std::uint8_t byte) { return typed(byte == 0 ? 254 : byte); }
+// zero byte is the character 254, and a line feed, this host's line end, is Enter
+// as CR is (so a CR LF pair ends the line at its CR). Every other byte is its own
+// key; at the keyboard Ctrl+J keeps its own meaning.
+constexpr KeyPress redirectedByte(std::uint8_t byte) {
+  switch (byte) {
+    case 0:
+      return typed(254);
+    case '\n':
+      return typed('\r');
+    default:
+      return typed(byte);
+  }
+}
 
 // The longest escape sequence kept whole; longer ones are read to their end and
 // count as unknown keys.

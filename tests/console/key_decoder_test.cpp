@@ -85,8 +85,11 @@ TEST(KeyTableTest, BytesFrom32OnAreCharacters) {
   }
 }
 
-TEST(KeyTableTest, RedirectedZeroByteIsCharacter254AndOtherBytesTheirOwnKeys) {
+TEST(KeyTableTest, RedirectedZeroByteIsCharacter254LineFeedEnterAndOtherBytesTheirOwnKeys) {
   EXPECT_EQ(actionOf(redirectedByte(0)), character(254));
+  // A line feed ends a redirected line; typed at the terminal, Ctrl+J only
+  // switches insert mode off (the table above).
+  EXPECT_EQ(actionOf(redirectedByte(10)), act(KeyAction::endInput));
   EXPECT_EQ(actionOf(redirectedByte(127)), character(127));  // no Backspace key in a file
   EXPECT_EQ(actionOf(redirectedByte(13)), act(KeyAction::endInput));
   EXPECT_EQ(actionOf(redirectedByte(27)), act(KeyAction::clearLine));

@@ -176,7 +176,9 @@ TEST_F(LineInputTest, RedirectedLineReachesTheStreamAsTheEndOfInputRewritesIt) {
        "bc\x0b\x12"
        "a\r",
        "abc", "bcabc\r\n"},
-      {"LF does nothing", "ab\ncd\r", "abcd", "abcd\r\n"},
+      {"LF ends the line as CR does", "ab\ncd\r", "ab", "ab\r\n"},
+      {"CR LF is one line end", "ab\r\ncd\r", "ab", "ab\r\n"},
+      {"the cursor inside at an LF", "abcd\x1d\x1d\n", "abcd", "cdabcd\r\n"},
       {"zero byte is 254", "a\0b\r"s,
        "a\xfe"
        "b",

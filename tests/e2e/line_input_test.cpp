@@ -74,6 +74,13 @@ TEST(LineInputRedirected, TypedNameGoesOnAsTheCommandTailWould) {
       {"a name", "cust\r", false, "cust"},
       {"a name in capitals", "CUST\r", false, "CUST"},
       {"CR LF from a file", "cust\r\nmore lines\r\n", true, "cust"},
+      {"CR LF from a pipe", "cust\r\n", false, "cust"},
+      {"LF, as echo ends its line", "cust\n", false, "cust"},
+      {"LF from a file, more lines after it", "cust\nmore lines\n", true, "cust"},
+      {"Esc, then a name ended by LF",
+       "x\x1b"
+       "cust\n",
+       false, "cust"},
       {"the name and more after the CR", "cust\rjunk", false, "cust"},
       {"Backspace", "cusx\x08t\r", false, "cust"},
       {"Home, insert mode, a character",
@@ -96,7 +103,7 @@ TEST(LineInputRedirected, TypedNameGoesOnAsTheCommandTailWould) {
 }
 
 TEST(LineInputRedirected, EmptyLineEndsTheRunWithNothingOpened) {
-  for (std::string input : {"\r"s, "\r\ncust\r"s, "abc\x15\r"s}) {
+  for (std::string input : {"\r"s, "\r\ncust\r"s, "abc\x15\r"s, "\n"s, "\ncust\n"s}) {
     SCOPED_TRACE(input);
     TempDir dir;
     RunResult r = typedFrom(dir, input);
@@ -114,7 +121,6 @@ TEST(LineInputRedirected, InputEndingBeforeTheCrIsFailure62AndNothingIsOpened) {
     std::string beforeReport;
   } cases[] = {
       {"a name without CR", "cust", ""},
-      {"an LF is no line end", "cust\n", ""},
       {"the cursor at home: the line reaches the stream", "cust\x0b", "cust"},
   };
   for (const Case& c : cases) {
