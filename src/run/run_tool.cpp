@@ -18,6 +18,7 @@
 #include "run/host_session.h"
 #include "run/messages.h"
 #include "run/run_state.h"
+#include "run/usage.h"
 
 namespace kalmirox::run {
 namespace {
@@ -131,6 +132,10 @@ EndReason runAndReport(console::Console& console, Host& host) {
 }  // namespace
 
 int runTool(int argc, char** argv) {
+  // Asked about the tool, it answers before anything of a table run starts.
+  if (Information asked = informationAsked(argc, argv); asked != Information::none) {
+    return writeInformation(asked);
+  }
   Host host;
   std::optional<RunState> state;
   try {

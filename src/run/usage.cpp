@@ -1,0 +1,65 @@
+#include "run/usage.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "run/run_tool.h"
+
+namespace kalmirox::run {
+namespace {
+
+constexpr std::string_view usage =
+    "Usage: kalmirox [TABLE]\n"
+    "List a dBASE III table: its structure (file name, record count, date of the\n"
+    "last update, one line per field), then every record not marked as deleted,\n"
+    "one line per field value, memo texts included.\n"
+    "\n"
+    "TABLE is cut at the first \".\" of its file name and given the extension .DBF;\n"
+    "a table with memo texts reads them from the .DBT file beside it. Without TABLE\n"
+    "the name is asked for and read as one line. The files are never written to; a\n"
+    "missing one is created empty. Failures are reported in German, in code page\n"
+    "437 when the output is redirected.\n"
+    "\n"
+    "Keys while the table is listed at a terminal:\n"
+    "  Ctrl+C   break off the run\n"
+    "  Ctrl+S   pause until the next key\n"
+    "  Ctrl+P   echo the output to the printer /dev/lp0, or stop echoing\n"
+    "\n"
+    "Exit status: 0 after a normal end, 1 after a failure report, 130 after a\n"
+    "break, 255 when the run could not start.\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the version\n"
+    "\n"
+    "See kalmirox(1).\n";
+
+}  // namespace
+
+Information informationAsked(int argc, char** argv) {
+  if (argc != 2) return Information::none;
+  std::string_view argument = argv[1];
+  if (argument == "--help") return Information::usage;
+  if (argument == "--version") return Information::version;
+  return Information::none;
+}
+
+std::string_view usageText() { return usage; }
+
+std::string versionText() { return std::string("kalmirox ") + KALMIROX_VERSION + "\n"; }
+
+int writeInformation(Information asked) {
+  std::string text = asked == Information::version ? versionText() : std::string(usageText());
+  // A closed pipe fails the write with EPIPE instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  errno = 0;
+  bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  written = std::fflush(stdout) == 0 && written;
+  if (written || errno == EPIPE) return exitNormal;
+  int reason = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "kalmirox: standard output: %s\n", std::strerror(reason));
+  return exitOutputLost;
+}
+
+}  // namespace kalmirox::run
