@@ -28,10 +28,13 @@ std::string describeChange(const std::optional<std::string>& before,
          ", first difference at offset " + std::to_string(mismatch.first - before->begin());
 }
 
+// Every regular file in the tree below `directory`, by its path relative to it.
 std::map<std::string, std::string> filesIn(const std::filesystem::path& directory) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = readBytes(entry.path());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (entry.is_regular_file()) {
+      files[entry.path().lexically_relative(directory).generic_string()] = readBytes(entry.path());
+    }
   }
   return files;
 }

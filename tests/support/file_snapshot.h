@@ -31,13 +31,14 @@ class FileSnapshot {
   std::optional<std::string> bytes_;
 };
 
-// Every regular file directly inside a directory, by name.
+// Every regular file in a directory and its subdirectories, by its path relative
+// to the directory ("CUST.DBF", "data/CUST.DBT").
 class DirectorySnapshot {
  public:
   explicit DirectorySnapshot(std::filesystem::path directory);
 
-  // One line per file that was created, removed or changed since, in name
-  // order, e.g. "CUST.DBT: created"; empty when nothing changed.
+  // One line per file that was created, removed or changed since, in path
+  // order, e.g. "data/CUST.DBT: created"; empty when nothing changed.
   std::vector<std::string> changesSince() const;
 
  private:

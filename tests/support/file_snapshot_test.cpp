@@ -29,7 +29,7 @@ TEST(FileSnapshot, NamesWhatChanged) {
   EXPECT_EQ(existing.changeSince(), "removed");
 }
 
-TEST(DirectorySnapshot, ListsCreatedRemovedAndChangedFilesByName) {
+TEST(DirectorySnapshot, ListsCreatedRemovedAndChangedFilesBySubdirectoryAndName) {
   const TempDir dir;
   dir.write("A.DBF", "a");
   dir.write("B.DBF", "b");
@@ -40,10 +40,12 @@ TEST(DirectorySnapshot, ListsCreatedRemovedAndChangedFilesByName) {
   dir.write("A.DBT", "");
   dir.write("B.DBF", "B");
   std::filesystem::remove(dir.file("C.DBF"));
-  EXPECT_EQ(
-      before.changesSince(),
-      (std::vector<std::string>{
-          "A.DBT: created", "B.DBF: size 1 -> 1, first difference at offset 0", "C.DBF: removed"}));
+  std::filesystem::create_directories(dir.file("app.v2/data"));
+  dir.write("app.v2/data/A.DBF", "");
+  EXPECT_EQ(before.changesSince(),
+            (std::vector<std::string>{"A.DBT: created",
+                                      "B.DBF: size 1 -> 1, first difference at offset 0",
+                                      "C.DBF: removed", "app.v2/data/A.DBF: created"}));
 }
 
 }  // namespace
