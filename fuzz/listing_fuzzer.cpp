@@ -149,6 +149,7 @@ class MemoryScreen final : public console::ScreenSurface {
   console::ScreenPosition cursor() const override { return model_.cursor(); }
   void moveCursor(console::ScreenPosition position) override { model_.moveCursor(position); }
   int windowRows() const override { return model_.windowRows(); }
+  int columns() const override { return model_.columns(); }
   long scrolledRows() const override { return model_.scrolledRows(); }
   void setCursorShape(console::CursorShape shape) override { painter_.setCursorShape(shape); }
   void flush() override { painter_.flush(model_.cursor()); }

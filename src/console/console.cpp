@@ -178,6 +178,11 @@ int Console::outputColumn() const {
   return streamColumn_;
 }
 
+int Console::routeWidth() const {
+  if (route_ == ConsoleRoute::screen && screen_ != nullptr) return screen_->columns();
+  return lineWidth;
+}
+
 void Console::writeTypedLineEnd() {
   bool typed = typedLine_;
   typedLine_ = false;
@@ -209,7 +214,7 @@ void Console::writeLineEnd() {
 // column 1 it stays, however long it is.
 void Console::fitItem(int length) {
   int used = outputColumn() - 1;
-  if (used > 0 && length > lineWidth - used) writeLineEnd();
+  if (used > 0 && length > routeWidth() - used) writeLineEnd();
 }
 
 void Console::endItem(bool lineEnd) {

@@ -2,7 +2,8 @@
 // standard output is the terminal, or as a plain byte stream when it is redirected.
 //
 // The route is decided once at the start of the run (ConsoleSetup) and never asked
-// again. Items obey the fit rule at W = 80 columns; a number item is its number
+// again. Items obey the fit rule at W columns (80, or a narrower terminal's width
+// on the screen route); a number item is its number
 // text and one blank. On the stream route every byte goes to standard output in
 // the order written (through a buffer that flushOutput empties), with NUL dropped,
 // TAB to the next 8k+1 column, and CR and LF both written as CR LF.
@@ -24,7 +25,8 @@ enum class ConsoleRoute : std::uint8_t { screen, stream };
 
 class KeySource;  // console/terminal.h
 
-// Line width W: the text screen's 80 columns; the fit rule uses it on both routes.
+// Line width W: the text screen's 80 columns. The fit rule uses it on both routes;
+// only the screen of a terminal narrower than that is as wide as the terminal.
 constexpr int lineWidth = 80;
 
 // The cursor's look while the tool waits for a key.
@@ -40,7 +42,8 @@ struct ScreenPosition {
 };
 
 // The screen route's target: a text screen of W columns and R rows, whose text
-// window is rows 1 to R - 1 (row R is never scrolled, cleared or written).
+// window is rows 1 to R - 1 (row R is never scrolled, cleared or written). W is
+// lineWidth, or the terminal's width when that is less.
 class ScreenSurface {
  public:
   virtual ~ScreenSurface() = default;
@@ -52,6 +55,8 @@ class ScreenSurface {
   virtual void moveCursor(ScreenPosition position) = 0;
   // The rows of the text window, R - 1.
   virtual int windowRows() const = 0;
+  // W, 1 to lineWidth.
+  virtual int columns() const = 0;
   // How many times the text window has scrolled up since the screen was set up.
   virtual long scrolledRows() const = 0;
   virtual void setCursorShape(CursorShape shape) = 0;
@@ -96,6 +101,8 @@ class Console {
   // The byte 13: CR LF on the stream, a new line on the screen.
   void writeLineEnd();
   int outputColumn() const;
+  // W on the current route: the screen's width, or lineWidth on the stream.
+  int routeWidth() const;
 
   void beginTypedLine() { typedLine_ = true; }
   void endTypedLine() { typedLine_ = false; }

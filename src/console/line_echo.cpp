@@ -25,12 +25,12 @@ void LineEcho::rewrite(const LineState& state, int from) {
   int length = static_cast<int>(state.line.size());
   if (screen_ != nullptr) {
     ScreenPosition lineStart = start();
-    int visible = firstVisibleOffset(lineStart);
+    int visible = firstVisibleOffset(lineStart, screen_->columns());
     if (from < visible) {
       from = visible;  // what scrolled off the top cannot be rewritten
       screen_->moveCursor({1, 1});
     } else {
-      screen_->moveCursor(writePlace(lineStart, from));
+      screen_->moveCursor(writePlace(lineStart, from, screen_->columns()));
     }
   }
   for (int i = from; i < length; ++i) {
@@ -42,7 +42,8 @@ void LineEcho::rewrite(const LineState& state, int from) {
 
 ScreenPosition LineEcho::placeOf(const LineState& state, int cursor) const {
   if (screen_ == nullptr) return start_;
-  return insideWindow(cursorPlace(start(), cursor, static_cast<int>(state.line.size())));
+  return insideWindow(
+      cursorPlace(start(), cursor, static_cast<int>(state.line.size()), screen_->columns()));
 }
 
 void LineEcho::placeCursor(const LineState& state, int cursor) {

@@ -7,8 +7,9 @@
 // the echo shows; the screen cursor is moved directly, and only on the screen that
 // shows typed lines (none when standard input and output are both redirected).
 //
-// The arithmetic of places is kept in pure functions: a place is a 1-based row and
-// column, the column up to W + 1 (the full-line state, cursor shown on column W).
+// The arithmetic of places is kept in pure functions of the screen's width W: a
+// place is a 1-based row and column, the column up to W + 1 (the full-line state,
+// cursor shown on column W).
 #pragma once
 
 #include "console/console.h"
@@ -19,32 +20,32 @@ namespace kalmirox::console {
 // The cell of the character at `offset` (0-based) of a line shown from `start`. A
 // start in the full-line state puts the first character on the next row. The row
 // may lie above the window (scrolled off) or below it (not shown yet).
-constexpr ScreenPosition cellOf(ScreenPosition start, int offset) {
+constexpr ScreenPosition cellOf(ScreenPosition start, int offset, int width) {
   int cells = start.column - 1 + offset;  // counted from column 1 of the start row
-  return {start.row + cells / lineWidth, cells % lineWidth + 1};
+  return {start.row + cells / width, cells % width + 1};
 }
 
 // Where writing the character at `offset` begins: at the start for the first one,
 // else right behind the character before it (column W + 1 behind a row's last cell,
 // so that the next cell makes the new line, scrolling where it must).
-constexpr ScreenPosition writePlace(ScreenPosition start, int offset) {
+constexpr ScreenPosition writePlace(ScreenPosition start, int offset, int width) {
   if (offset == 0) return start;
-  ScreenPosition before = cellOf(start, offset - 1);
+  ScreenPosition before = cellOf(start, offset - 1, width);
   return {before.row, before.column + 1};
 }
 
 // The cursor's place at position `cursor` of a line of `length` characters: on the
 // character under it, or where the next one would be written when it stands behind
 // the last.
-constexpr ScreenPosition cursorPlace(ScreenPosition start, int cursor, int length) {
-  return cursor < length ? cellOf(start, cursor) : writePlace(start, cursor);
+constexpr ScreenPosition cursorPlace(ScreenPosition start, int cursor, int length, int width) {
+  return cursor < length ? cellOf(start, cursor, width) : writePlace(start, cursor, width);
 }
 
 // The first offset whose cell lies in the window, when the start of the line has
 // scrolled off its top (a window of fewer rows than the line takes); else 0.
-constexpr int firstVisibleOffset(ScreenPosition start) {
+constexpr int firstVisibleOffset(ScreenPosition start, int width) {
   if (start.row >= 1) return 0;
-  return (1 - start.row) * lineWidth - (start.column - 1);
+  return (1 - start.row) * width - (start.column - 1);
 }
 
 // A place brought into the window: above it, the window's first cell.

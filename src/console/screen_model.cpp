@@ -4,18 +4,11 @@
 #include <cstring>
 
 namespace kalmirox::console {
-namespace {
 
-constexpr int fullLineColumn = lineWidth + 1;
-
-// The columns at which a tab stops: 9, 17, ..., 73 and the full-line state.
-constexpr bool isTabStop(int column) { return column == fullLineColumn || column % 8 == 1; }
-
-}  // namespace
-
-ScreenModel::ScreenModel(int screenRows, ScreenPosition terminalCursor)
+ScreenModel::ScreenModel(int screenRows, ScreenPosition terminalCursor, int columns)
     : windowRows_(std::max(screenRows, 2) - 1),
-      cells_(static_cast<std::size_t>(windowRows_) * lineWidth, 0) {
+      columns_(std::clamp(columns, 1, lineWidth)),
+      cells_(static_cast<std::size_t>(windowRows_) * static_cast<std::size_t>(columns_), 0) {
   if (terminalCursor.row > windowRows_) {
     scrolledAtStart_ = true;  // the rows are all still blank in the model
     terminalCursor.row = windowRows_;
@@ -24,19 +17,20 @@ ScreenModel::ScreenModel(int screenRows, ScreenPosition terminalCursor)
 }
 
 ScreenPosition ScreenModel::clamped(ScreenPosition position) const {
-  return {std::clamp(position.row, 1, windowRows_), std::clamp(position.column, 1, fullLineColumn)};
+  return {std::clamp(position.row, 1, windowRows_),
+          std::clamp(position.column, 1, fullLineColumn())};
 }
 
 std::size_t ScreenModel::cellIndex(ScreenPosition at) const {
   int stored = (firstRow_ + at.row - 1) % windowRows_;
-  return static_cast<std::size_t>(stored * lineWidth + at.column - 1);
+  return static_cast<std::size_t>(stored * columns_ + at.column - 1);
 }
 
 std::uint8_t ScreenModel::cell(ScreenPosition at) const { return cells_[cellIndex(at)]; }
 
 std::string ScreenModel::rowBytes(int row) const {
-  std::string bytes(lineWidth, '\0');
-  for (int column = 1; column <= lineWidth; ++column) {
+  std::string bytes(static_cast<std::size_t>(columns_), '\0');
+  for (int column = 1; column <= columns_; ++column) {
     bytes[static_cast<std::size_t>(column - 1)] = static_cast<char>(cell({row, column}));
   }
   return bytes;
@@ -98,7 +92,7 @@ void ScreenModel::putHostByte(std::uint8_t byte) {
 }
 
 void ScreenModel::putCell(std::uint8_t byte) {
-  if (cursor_.column == fullLineColumn) newLine();
+  if (cursor_.column == fullLineColumn()) newLine();
   cells_[cellIndex(cursor_)] = byte;
   if (observer_ != nullptr) observer_->cellPut(cursor_, byte);
   ++cursor_.column;
@@ -119,37 +113,39 @@ void ScreenModel::lineFeed() {
 
 void ScreenModel::moveCursor(ScreenPosition position) { cursor_ = clamped(position); }
 
-// Blanks as character cells, at least one, up to the next tab stop.
+// Blanks as character cells, at least one, up to the next tab stop: 9, 17, 25, ...
+// short of W, or the full-line state.
 void ScreenModel::tab() {
   do {
     putCell(' ');
-  } while (!isTabStop(cursor_.column));
+  } while (cursor_.column != fullLineColumn() && cursor_.column % 8 != 1);
 }
 
 // The full-line state moves like the column W it shows on.
 void ScreenModel::cursorRight() {
-  if (cursor_.column < lineWidth) {
+  if (cursor_.column < columns_) {
     ++cursor_.column;
   } else if (cursor_.row < windowRows_) {
     cursor_ = {cursor_.row + 1, 1};
   } else {
-    cursor_.column = lineWidth;
+    cursor_.column = columns_;
   }
 }
 
 void ScreenModel::cursorLeft() {
-  int column = std::min(cursor_.column, lineWidth);
+  int column = std::min(cursor_.column, columns_);
   if (column > 1) {
     cursor_.column = column - 1;
   } else if (cursor_.row > 1) {
-    cursor_ = {cursor_.row - 1, lineWidth};
+    cursor_ = {cursor_.row - 1, columns_};
   } else {
     cursor_.column = 1;
   }
 }
 
 void ScreenModel::scrollUp() {
-  std::memset(cells_.data() + static_cast<std::size_t>(firstRow_) * lineWidth, 0, lineWidth);
+  auto width = static_cast<std::size_t>(columns_);
+  std::memset(cells_.data() + static_cast<std::size_t>(firstRow_) * width, 0, width);
   firstRow_ = (firstRow_ + 1) % windowRows_;
   ++scrolledRows_;
   if (observer_ != nullptr) observer_->scrolledUp();

@@ -5,8 +5,9 @@
 // cannot see in the cursor alone through an Observer.
 //
 // Invariants:
-//   1. The text window is W = 80 columns by windowRows() = R - 1 >= 1 rows. Row R,
-//      the screen's last, lies outside it: the model neither keeps nor touches it.
+//   1. The text window is W = columns() columns (80, or fewer on a narrower
+//      terminal) by windowRows() = R - 1 >= 1 rows. Row R, the screen's last, lies
+//      outside it: the model neither keeps nor touches it.
 //   2. 1 <= cursor().row <= windowRows() and 1 <= cursor().column <= W + 1. Column
 //      W + 1 is the full-line state: the row's last cell has been written, the
 //      cursor shows on column W, and the next cell goes to column 1 of the next row.
@@ -40,12 +41,13 @@ class ScreenModel {
     virtual void bellRung() = 0;
   };
 
-  // A screen of `screenRows` rows (R, at least 2; fewer count as 2), with the
-  // cursor where the terminal's cursor stands. On row R or below it, the window
-  // first scrolls up by one row and the cursor goes to row R - 1, same column.
-  // Positions outside the screen are brought to its nearest edge; a column past
-  // W counts as the full-line state.
-  ScreenModel(int screenRows, ScreenPosition terminalCursor);
+  // A screen of `screenRows` rows (R, at least 2; fewer count as 2) and `columns`
+  // columns (W, 1 to lineWidth; outside that range brought to its nearest end),
+  // with the cursor where the terminal's cursor stands. On row R or below it, the
+  // window first scrolls up by one row and the cursor goes to row R - 1, same
+  // column. Positions outside the screen are brought to its nearest edge; a
+  // column past W counts as the full-line state.
+  ScreenModel(int screenRows, ScreenPosition terminalCursor, int columns = lineWidth);
 
   // Tells `observer` (or no one, when null) of the changes from now on.
   void setObserver(Observer* observer) { observer_ = observer; }
@@ -68,6 +70,7 @@ class ScreenModel {
 
   ScreenPosition cursor() const { return cursor_; }
   int windowRows() const { return windowRows_; }
+  int columns() const { return columns_; }
   // How often the window has scrolled up since the start (the start's own scroll excluded).
   long scrolledRows() const { return scrolledRows_; }
   bool scrolledAtStart() const { return scrolledAtStart_; }
@@ -78,6 +81,7 @@ class ScreenModel {
 
  private:
   ScreenPosition clamped(ScreenPosition position) const;
+  int fullLineColumn() const { return columns_ + 1; }
   // Where the cell at row, column (column 1..W) is stored in the ring.
   std::size_t cellIndex(ScreenPosition at) const;
   void tab();
@@ -88,6 +92,7 @@ class ScreenModel {
   void clear();
 
   int windowRows_;
+  int columns_;
   ScreenPosition cursor_;
   long scrolledRows_ = 0;
   bool scrolledAtStart_ = false;

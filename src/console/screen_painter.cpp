@@ -12,11 +12,6 @@ namespace {
 // listing reaches the terminal as it is made.
 constexpr std::size_t streamingBytes = 32 * 1024;
 
-// Where the terminal shows the cursor at `cursor`: the full-line state on column W.
-constexpr ScreenPosition shownPlace(ScreenPosition cursor) {
-  return {cursor.row, std::min(cursor.column, lineWidth)};
-}
-
 void appendNumber(std::string& out, int value) {
   char digits[12];
   auto result = std::to_chars(std::begin(digits), std::end(digits), value);
@@ -25,9 +20,15 @@ void appendNumber(std::string& out, int value) {
 
 }  // namespace
 
-ScreenPainter::ScreenPainter(ByteSink& terminal, int screenRows)
-    : terminal_(terminal), windowRows_(std::max(screenRows, 2) - 1) {
+ScreenPainter::ScreenPainter(ByteSink& terminal, int screenRows, int columns)
+    : terminal_(terminal),
+      windowRows_(std::max(screenRows, 2) - 1),
+      columns_(std::clamp(columns, 1, lineWidth)) {
   buffer_.reserve(streamingBytes + 256);
+}
+
+ScreenPosition ScreenPainter::shownPlace(ScreenPosition cursor) const {
+  return {cursor.row, std::min(cursor.column, columns_)};
 }
 
 void ScreenPainter::begin(ScreenPosition cursor, bool scrollFirst) {
@@ -66,10 +67,10 @@ void ScreenPainter::moveTo(ScreenPosition target) {
 void ScreenPainter::cellPut(ScreenPosition at, std::uint8_t byte) {
   moveTo(at);
   buffer_ += glyphUtf8(byte);
-  // After the cell in column W the cursor stays there on an 80-column terminal
-  // and moves on to column 81 of a wider one: only its row is sure.
+  // After the cell in column W the cursor stays there on a terminal W columns
+  // wide and moves on to column W + 1 of a wider one: only its row is sure.
   ++at_.column;
-  columnKnown_ = at.column < lineWidth;
+  columnKnown_ = at.column < columns_;
   if (buffer_.size() >= streamingBytes) writeCollected();
 }
 
@@ -83,7 +84,9 @@ void ScreenPainter::scrolledUp() {
 void ScreenPainter::cleared() {
   for (int row = 1; row <= windowRows_; ++row) {
     appendPosition({row, 1});
-    buffer_ += "\x1b[80X";
+    buffer_ += "\x1b[";
+    appendNumber(buffer_, columns_);
+    buffer_ += 'X';
   }
   at_ = {windowRows_, 1};
   atKnown_ = columnKnown_ = true;

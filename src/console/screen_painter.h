@@ -4,14 +4,14 @@
 // output streams), so a run of printable cells costs no more than its bytes.
 //
 // Every sequence the painter sends (ESC is 0x1B, CSI is ESC [):
-//   CSI ? 7 l          DECAWM off: the cell in column 80 does not wrap the cursor
+//   CSI ? 7 l          DECAWM off: the cell in column W does not wrap the cursor
 //   CSI 1 ; b r        DECSTBM: scroll region rows 1..b, the text window (b = R - 1);
 //                      it also homes the cursor
 //   CSI r ; c H        CUP: cursor to row r, column c
 //   CR, CR LF          cursor to column 1 / to column 1 of the next row; LF on the
 //                      region's bottom row scrolls the text window up by one
-//   CSI 8 0 X          ECH: blanks the 80 cells from the cursor (clearing the window
-//                      row by row, so that row R and columns past 80 stay untouched)
+//   CSI W X            ECH: blanks the W cells from the cursor (clearing the window
+//                      row by row, so that row R and columns past W stay untouched)
 //   BEL                the bell
 //   CSI ? 2 5 l / h    DECTCEM: cursor hidden / shown
 //   CSI 3 SP q         DECSCUSR blinking underline (overwrite mode's cursor)
@@ -53,8 +53,9 @@ inline constexpr std::string_view defaultShape = "\x1b[0 q";
 
 class ScreenPainter final : public ScreenModel::Observer {
  public:
-  // Paints a screen of `screenRows` rows (R) through `terminal`.
-  ScreenPainter(ByteSink& terminal, int screenRows);
+  // Paints a screen of `screenRows` rows (R) and `columns` columns (W) through
+  // `terminal`.
+  ScreenPainter(ByteSink& terminal, int screenRows, int columns = lineWidth);
   ScreenPainter(const ScreenPainter&) = delete;
   ScreenPainter& operator=(const ScreenPainter&) = delete;
 
@@ -84,8 +85,12 @@ class ScreenPainter final : public ScreenModel::Observer {
   void appendPosition(ScreenPosition target);
   void writeCollected();
 
+  // Where the terminal shows the cursor at `cursor`: the full-line state on column W.
+  ScreenPosition shownPlace(ScreenPosition cursor) const;
+
   ByteSink& terminal_;
   int windowRows_;
+  int columns_;
   std::string buffer_;
   ScreenPosition at_{1, 1};   // the terminal's cursor
   bool atKnown_ = false;      // false until the painter has placed the cursor itself

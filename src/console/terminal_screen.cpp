@@ -1,5 +1,6 @@
 #include "console/terminal_screen.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -11,6 +12,11 @@ namespace {
 
 // The rows of a PC text screen, for a terminal that does not tell its size.
 constexpr int usualScreenRows = 25;
+
+struct ScreenSize {
+  int rows = usualScreenRows;
+  int columns = lineWidth;
+};
 // How long a terminal may take to answer the cursor position query.
 constexpr std::chrono::milliseconds answerTime{1000};
 constexpr std::string_view cursorQuery = "\x1b[6n";
@@ -54,10 +60,16 @@ ReplyMatch matchReply(std::string_view bytes) {
   return result;
 }
 
-int screenRowsOf(int fd) {
+// The terminal's rows, and its columns up to lineWidth: a wider terminal shows the
+// 80 columns of the text screen, a narrower one is W. What it does not say is the
+// PC text screen's.
+ScreenSize screenSizeOf(int fd) {
   winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return usualScreenRows;
-  return size.ws_row;
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  ScreenSize screen;
+  if (size.ws_row != 0) screen.rows = size.ws_row;
+  if (size.ws_col != 0) screen.columns = std::min<int>(size.ws_col, lineWidth);
+  return screen;
 }
 
 }  // namespace
@@ -87,16 +99,18 @@ TerminalScreen::TerminalScreen(int outputFd, TerminalKeys* keys)
 
 TerminalScreen::~TerminalScreen() { release(); }
 
-TerminalScreen::Parts::Parts(int outputFd, int screenRows, ScreenPosition start)
-    : output(makeDescriptorSink(outputFd)), model(screenRows, start), painter(*output, screenRows) {
+TerminalScreen::Parts::Parts(int outputFd, int screenRows, int columns, ScreenPosition start)
+    : output(makeDescriptorSink(outputFd)),
+      model(screenRows, start, columns),
+      painter(*output, screenRows, columns) {
   model.setObserver(&painter);
   painter.begin(model.cursor(), model.scrolledAtStart());
 }
 
 TerminalScreen::Parts& TerminalScreen::ready() const {
   if (parts_ == nullptr) {
-    int rows = screenRowsOf(outputFd_);
-    parts_ = std::make_unique<Parts>(outputFd_, rows, askCursor(rows));
+    ScreenSize size = screenSizeOf(outputFd_);
+    parts_ = std::make_unique<Parts>(outputFd_, size.rows, size.columns, askCursor(size.rows));
     taken_.store(true, std::memory_order_relaxed);
   }
   return *parts_;
@@ -144,6 +158,8 @@ ScreenPosition TerminalScreen::cursor() const { return ready().model.cursor(); }
 void TerminalScreen::moveCursor(ScreenPosition position) { ready().model.moveCursor(position); }
 
 int TerminalScreen::windowRows() const { return ready().model.windowRows(); }
+
+int TerminalScreen::columns() const { return ready().model.columns(); }
 
 long TerminalScreen::scrolledRows() const { return ready().model.scrolledRows(); }
 

@@ -3,9 +3,11 @@
 //
 // It is set up on first use, so that a run which shows nothing on it (standard
 // output redirected and no typed line) leaves the terminal untouched. Setting up
-// learns the screen's rows R from the terminal (TIOCGWINSZ; 25 when it does not
-// say) and asks the terminal where its cursor stands (CSI 6 n). Keys typed ahead
-// that arrive before the answer are kept in the keyboard (TerminalKeys), in order.
+// learns the screen's rows R and its width from the terminal (TIOCGWINSZ; 25 rows
+// and 80 columns when it does not say): W is 80, or the terminal's width when it
+// is narrower, so that lines wrap at its edge. Both stay for the run. Then it asks
+// the terminal where its cursor stands (CSI 6 n). Keys typed ahead that arrive
+// before the answer are kept in the keyboard (TerminalKeys), in order.
 // A terminal that does not answer within a second, or one that cannot be asked
 // (no keyboard, or the run is not in the terminal's foreground), is taken to have
 // its cursor on row R, column 1, where a shell leaves it on a full screen.
@@ -50,6 +52,7 @@ class TerminalScreen final : public ScreenSurface {
   ScreenPosition cursor() const override;
   void moveCursor(ScreenPosition position) override;
   int windowRows() const override;
+  int columns() const override;
   long scrolledRows() const override;
   void setCursorShape(CursorShape shape) override;
   void flush() override;
@@ -72,7 +75,7 @@ class TerminalScreen final : public ScreenSurface {
 
  private:
   struct Parts {
-    Parts(int outputFd, int screenRows, ScreenPosition start);
+    Parts(int outputFd, int screenRows, int columns, ScreenPosition start);
     std::unique_ptr<ByteSink> output;
     ScreenModel model;
     ScreenPainter painter;

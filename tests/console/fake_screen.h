@@ -15,8 +15,8 @@ namespace kalmirox::console {
 
 class FakeScreen final : public ScreenSurface, private ScreenModel::Observer {
  public:
-  explicit FakeScreen(int windowRows, ScreenPosition cursor = {1, 1})
-      : model_(windowRows + 1, cursor) {
+  explicit FakeScreen(int windowRows, ScreenPosition cursor = {1, 1}, int columns = lineWidth)
+      : model_(windowRows + 1, cursor, columns) {
     model_.setObserver(this);
   }
   FakeScreen(const FakeScreen&) = delete;
@@ -26,27 +26,28 @@ class FakeScreen final : public ScreenSurface, private ScreenModel::Observer {
   ScreenPosition cursor() const override { return model_.cursor(); }
   void moveCursor(ScreenPosition position) override {
     if (position.row < 1 || position.row > windowRows() || position.column < 1 ||
-        position.column > lineWidth + 1) {
+        position.column > columns() + 1) {
       ADD_FAILURE() << "cursor moved outside the window: " << position.row << ","
                     << position.column;
     }
     model_.moveCursor(position);
   }
   int windowRows() const override { return model_.windowRows(); }
+  int columns() const override { return model_.columns(); }
   long scrolledRows() const override { return model_.scrolledRows(); }
   void setCursorShape(CursorShape shape) override {
     if (shapes.empty() || shapes.back() != shape) shapes.push_back(shape);
   }
   void flush() override {}
 
-  // The 80 cells of a window row; a cell never written holds 0.
+  // The W cells of a window row; a cell never written holds 0.
   std::string row(int row) const { return model_.rowBytes(row); }
   // `count` cells from `from` on, running over rows.
   std::string cells(ScreenPosition from, int count) const {
     std::string out;
     for (int i = 0; i < count; ++i) {
       int at = from.column - 1 + i;
-      out += static_cast<char>(model_.cell({from.row + at / lineWidth, at % lineWidth + 1}));
+      out += static_cast<char>(model_.cell({from.row + at / columns(), at % columns() + 1}));
     }
     return out;
   }

@@ -15,60 +15,71 @@ namespace {
 
 constexpr int W = lineWidth;
 
-TEST(LinePlacesTest, CellsRunOverRowsOfEightyColumns) {
+TEST(LinePlacesTest, CellsRunOverRowsOfTheScreensWidth) {
   struct Case {
     const char* name;
+    int width;
     ScreenPosition start;
     int offset;
     ScreenPosition cell;
   } cases[] = {
-      {"first character at the start", {3, 43}, 0, {3, 43}},
-      {"last cell of the row", {3, 43}, 37, {3, 80}},
-      {"next row", {3, 43}, 38, {4, 1}},
-      {"two rows on", {3, 43}, 38 + 80, {5, 1}},
-      {"start in the full-line state", {3, W + 1}, 0, {4, 1}},
-      {"start at column 1", {1, 1}, 80, {2, 1}},
-      {"start scrolled off the top", {0, 43}, 38, {1, 1}},
+      {"first character at the start", W, {3, 43}, 0, {3, 43}},
+      {"last cell of the row", W, {3, 43}, 37, {3, 80}},
+      {"next row", W, {3, 43}, 38, {4, 1}},
+      {"two rows on", W, {3, 43}, 38 + 80, {5, 1}},
+      {"start in the full-line state", W, {3, W + 1}, 0, {4, 1}},
+      {"start at column 1", W, {1, 1}, 80, {2, 1}},
+      {"start scrolled off the top", W, {0, 43}, 38, {1, 1}},
+      {"last cell of a narrow row", 60, {3, 43}, 17, {3, 60}},
+      {"next row of a narrow screen", 60, {3, 43}, 18, {4, 1}},
+      {"two narrow rows on", 60, {3, 43}, 18 + 60, {5, 1}},
+      {"narrow full-line state", 60, {3, 61}, 0, {4, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(cellOf(c.start, c.offset), c.cell);
+    EXPECT_EQ(cellOf(c.start, c.offset, c.width), c.cell);
   }
 }
 
 TEST(LinePlacesTest, WritingAndTheCursorAtTheEndStayBehindTheLastCell) {
   struct Case {
     const char* name;
+    int width;
     ScreenPosition start;
     int cursor;
     int length;
     ScreenPosition write;
     ScreenPosition place;
   } cases[] = {
-      {"empty line", {3, 43}, 0, 0, {3, 43}, {3, 43}},
-      {"empty line in the full-line state", {3, W + 1}, 0, 0, {3, W + 1}, {3, W + 1}},
+      {"empty line", W, {3, 43}, 0, 0, {3, 43}, {3, 43}},
+      {"empty line in the full-line state", W, {3, W + 1}, 0, 0, {3, W + 1}, {3, W + 1}},
       {"on the first character of a line in the full-line state",
+       W,
        {3, W + 1},
        0,
        5,
        {3, W + 1},
        {4, 1}},
-      {"end of a line that fills its row", {3, 43}, 38, 38, {3, W + 1}, {3, W + 1}},
-      {"on a character at column 1", {3, 43}, 38, 40, {3, W + 1}, {4, 1}},
-      {"inside the row", {3, 43}, 2, 10, {3, 45}, {3, 45}},
+      {"end of a line that fills its row", W, {3, 43}, 38, 38, {3, W + 1}, {3, W + 1}},
+      {"on a character at column 1", W, {3, 43}, 38, 40, {3, W + 1}, {4, 1}},
+      {"inside the row", W, {3, 43}, 2, 10, {3, 45}, {3, 45}},
+      {"end of a line that fills a narrow row", 60, {3, 43}, 18, 18, {3, 61}, {3, 61}},
+      {"on a character at column 1 of a narrow row", 60, {3, 43}, 18, 20, {3, 61}, {4, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(writePlace(c.start, c.cursor), c.write);
-    EXPECT_EQ(cursorPlace(c.start, c.cursor, c.length), c.place);
+    EXPECT_EQ(writePlace(c.start, c.cursor, c.width), c.write);
+    EXPECT_EQ(cursorPlace(c.start, c.cursor, c.length, c.width), c.place);
   }
 }
 
 TEST(LinePlacesTest, LineStartAboveTheWindowIsRewrittenFromRowOne) {
-  EXPECT_EQ(firstVisibleOffset({1, 43}), 0);
-  EXPECT_EQ(firstVisibleOffset({0, 43}), 38);
-  EXPECT_EQ(firstVisibleOffset({-1, 1}), 160);
-  EXPECT_EQ(cellOf({0, 43}, firstVisibleOffset({0, 43})), (ScreenPosition{1, 1}));
+  EXPECT_EQ(firstVisibleOffset({1, 43}, W), 0);
+  EXPECT_EQ(firstVisibleOffset({0, 43}, W), 38);
+  EXPECT_EQ(firstVisibleOffset({-1, 1}, W), 160);
+  EXPECT_EQ(firstVisibleOffset({-1, 1}, 60), 120);
+  EXPECT_EQ(cellOf({0, 43}, firstVisibleOffset({0, 43}, W), W), (ScreenPosition{1, 1}));
+  EXPECT_EQ(cellOf({0, 43}, firstVisibleOffset({0, 43}, 60), 60), (ScreenPosition{1, 1}));
   EXPECT_EQ(insideWindow({0, 50}), (ScreenPosition{1, 1}));
   EXPECT_EQ(insideWindow({2, 50}), (ScreenPosition{2, 50}));
 }
@@ -76,8 +87,8 @@ TEST(LinePlacesTest, LineStartAboveTheWindowIsRewrittenFromRowOne) {
 // A run whose console shows on a fake screen, with an echo begun at `start`.
 class EchoTest : public ::testing::Test {
  protected:
-  void begin(int windowRows, ScreenPosition start) {
-    screen_.emplace(windowRows, start);
+  void begin(int windowRows, ScreenPosition start, int columns = W) {
+    screen_.emplace(windowRows, start, columns);
     ConsoleSetup setup;
     setup.route = ConsoleRoute::screen;
     setup.inputIsConsole = true;
@@ -125,6 +136,20 @@ TEST_F(EchoTest, TypedLineWrapsAtTheRightEdgeAndTheCursorFollows) {
   press(KeyAction::cursorHome);
   EXPECT_EQ(screen().cursor(), (ScreenPosition{3, 43}));
   EXPECT_EQ(out_.bytes(), "");  // nothing reaches the stream
+}
+
+TEST_F(EchoTest, OnANarrowScreenTheLineWrapsAtItsEdge) {
+  begin(24, {3, 43}, 60);
+  type(std::string(18, 'a'));
+  EXPECT_EQ(screen().cursor(), (ScreenPosition{3, 61}));  // the full-line state
+  type("bc");
+  EXPECT_EQ(screen().row(3).substr(42), std::string(18, 'a'));
+  EXPECT_EQ(screen().row(4).substr(0, 2), "bc");
+  press(KeyAction::cursorLeft, 3);  // from column 1 to the last column of the row above
+  EXPECT_EQ(screen().cursor(), (ScreenPosition{3, 60}));
+  press(KeyAction::deleteUnder);  // the rest comes back over the edge
+  EXPECT_EQ(screen().row(3).substr(42), std::string(17, 'a') + "b");
+  EXPECT_EQ(screen().row(4).substr(0, 2), "c ");
 }
 
 TEST_F(EchoTest, EscBlanksTheCellsOfTheClearedLine) {

@@ -1,6 +1,7 @@
-// The screen model: the screen route's byte table, wrapping after 80 cells, the
-// tab rule, the control bytes, scrolling the text window, and where the cursor
-// starts. Assertions look at cells and the cursor, never at terminal bytes.
+// The screen model: the screen route's byte table, wrapping after 80 cells (or
+// a narrower terminal's width), the tab rule, the control bytes, scrolling the
+// text window, and where the cursor starts. Assertions look at cells and the cursor, never at
+// terminal bytes.
 #include "console/screen_model.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,47 @@ TEST(ScreenModelTest, CursorMovesStopAtTheWindowsEdges) {
     screen.putByte(c.byte, false);
     EXPECT_EQ(screen.cursor(), c.to);
   }
+}
+
+// A terminal of 60 columns: W is 60, and everything that follows W moves with it.
+TEST(ScreenModelTest, ANarrowScreenWrapsTabsAndMovesAtItsOwnWidth) {
+  constexpr int w = 60;
+  {
+    ScreenModel screen(25, {1, 1}, w);
+    EXPECT_EQ(screen.columns(), w);
+    put(screen, std::string(w, 'x'));
+    EXPECT_EQ(screen.cursor(), (ScreenPosition{1, w + 1}));  // full-line state
+    put(screen, "y");
+    EXPECT_EQ(row(screen, 1), std::string(w, 'x'));
+    EXPECT_EQ(row(screen, 2), "y");
+    putHost(screen, std::string(w, 'r'));  // a failure report wraps at W as well
+    EXPECT_EQ(row(screen, 2), "y" + std::string(w - 1, 'r'));
+    EXPECT_EQ(row(screen, 3), "r");
+    EXPECT_EQ(screen.cursor(), (ScreenPosition{3, 2}));
+  }
+  struct Case {
+    const char* name;
+    ScreenPosition from;
+    std::uint8_t byte;
+    ScreenPosition to;
+  } cases[] = {
+      {"tab at column 57 fills to the full line", {2, 57}, 9, {2, w + 1}},
+      {"tab at column 58", {2, 58}, 9, {2, w + 1}},
+      {"tab at column 49 stops at 57", {2, 49}, 9, {2, 57}},
+      {"right from column W to the next row", {2, w}, 28, {3, 1}},
+      {"right on the bottom row stays on column W", {4, w}, 28, {4, w}},
+      {"left from column 1 to column W of the row above", {3, 1}, 29, {2, w}},
+      {"left from the full-line state", {2, w + 1}, 29, {2, w - 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel screen(5, {1, 1}, w);
+    screen.moveCursor(c.from);
+    screen.putByte(c.byte, false);
+    EXPECT_EQ(screen.cursor(), c.to);
+  }
+  // A cursor past W, where the terminal's own cursor may stand, is the full-line state.
+  EXPECT_EQ(ScreenModel(25, {3, 75}, w).cursor(), (ScreenPosition{3, w + 1}));
 }
 
 TEST(ScreenModelTest, FormFeedClearsTheWindowAndHomesTheCursor) {

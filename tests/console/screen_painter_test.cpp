@@ -4,6 +4,7 @@
 // what the model holds.
 #include "console/screen_painter.h"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -31,8 +32,8 @@ struct WriteLog final : ByteSink {
 
 // A model and its painter on a log, as the terminal screen joins them.
 struct Painted {
-  explicit Painted(int rows, ScreenPosition start = {1, 1})
-      : model(rows, start), painter(log, rows) {
+  explicit Painted(int rows, ScreenPosition start = {1, 1}, int columns = lineWidth)
+      : model(rows, start, columns), painter(log, rows, columns) {
     model.setObserver(&painter);
     painter.begin(model.cursor(), model.scrolledAtStart());
   }
@@ -101,6 +102,11 @@ TEST(ScreenPainterTest, ClearBlanksTheWindowRowByRowAndTheBellIsBel) {
   screen.flushed();
   screen.put("\x07\x0C");
   EXPECT_EQ(screen.flushed(), "\a\x1b[1;1H\x1b[80X\x1b[2;1H\x1b[80X\x1b[3;1H\x1b[80X\x1b[1;1H");
+
+  Painted narrow(3, {1, 1}, 60);  // the W cells of a narrow screen
+  narrow.flushed();
+  narrow.put("\x0C");
+  EXPECT_EQ(narrow.flushed(), "\x1b[1;1H\x1b[60X\x1b[2;1H\x1b[60X\x1b[1;1H");
 }
 
 TEST(ScreenPainterTest, ALongListingReachesTheTerminalBeforeTheFlush) {
@@ -252,22 +258,29 @@ class Vt100 {
 
 TEST(ScreenPainterTest, TheTerminalShowsWhatTheModelHolds) {
   constexpr int rows = 6;
-  constexpr int columns = 100;  // wider than the screen: columns past 80 stay untouched
   std::mt19937 random(20240315);
   // Mostly printable bytes, with every control of the byte table among them.
   const std::string controls = "\x07\x09\x0A\x0B\x0C\x0D\x1C\x1D\x1E\x1F";
-  for (int round = 0; round < 20; ++round) {
+  // A terminal wider than the screen (its columns past 80 stay untouched), one as
+  // wide, and a narrow one whose width the screen takes.
+  struct Width {
+    int terminal, screen;
+  };
+  for (int round = 0; round < 30; ++round) {
+    const Width width = std::array<Width, 3>{{{100, 80}, {80, 80}, {60, 60}}}[round % 3];
+    const int columns = width.terminal;
+    const int screenWidth = width.screen;
     SCOPED_TRACE(round);
     Vt100 terminal(columns, rows);
-    ScreenModel model(rows, {3, 10});
+    ScreenModel model(rows, {3, 10}, screenWidth);
     WriteLog log;
-    ScreenPainter painter(log, rows);
+    ScreenPainter painter(log, rows, screenWidth);
     model.setObserver(&painter);
     painter.begin(model.cursor(), model.scrolledAtStart());
     // The cells the run has not written hold the terminal's old text; write them all.
     for (int r = 1; r < rows; ++r) {
       model.moveCursor({r, 1});
-      for (int c = 0; c < lineWidth; ++c) model.putByte(' ', false);
+      for (int c = 0; c < screenWidth; ++c) model.putByte(' ', false);
     }
     model.moveCursor({3, 10});
     for (int i = 0; i < 3000; ++i) {
@@ -285,13 +298,13 @@ TEST(ScreenPainterTest, TheTerminalShowsWhatTheModelHolds) {
     terminal.feed(log.all());
     for (int r = 1; r < rows; ++r) {
       std::u32string expected;
-      for (int c = 1; c <= lineWidth; ++c) expected += cp437Glyph(model.cell({r, c}));
-      EXPECT_EQ(terminal.row(r).substr(0, lineWidth), expected) << "row " << r;
-      EXPECT_EQ(terminal.row(r).substr(lineWidth).find_first_not_of(U" ."), std::u32string::npos);
+      for (int c = 1; c <= screenWidth; ++c) expected += cp437Glyph(model.cell({r, c}));
+      EXPECT_EQ(terminal.row(r).substr(0, screenWidth), expected) << "row " << r;
+      EXPECT_EQ(terminal.row(r).substr(screenWidth).find_first_not_of(U" ."), std::u32string::npos);
     }
     EXPECT_EQ(terminal.row(rows), std::u32string(columns, U'.')) << "the last row was touched";
     ScreenPosition shown = model.cursor();
-    shown.column = std::min(shown.column, lineWidth);
+    shown.column = std::min(shown.column, screenWidth);
     EXPECT_EQ(terminal.cursor(), shown);
   }
 }

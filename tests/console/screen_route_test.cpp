@@ -18,8 +18,9 @@ using namespace std::string_view_literals;
 // of a terminal on standard input.
 class ScreenConsole {
  public:
-  explicit ScreenConsole(ConsoleRoute route = ConsoleRoute::screen, int rows = 25)
-      : screen(rows - 1) {
+  explicit ScreenConsole(ConsoleRoute route = ConsoleRoute::screen, int rows = 25,
+                         int columns = lineWidth)
+      : screen(rows - 1, {1, 1}, columns) {
     ConsoleSetup setup;
     setup.route = route;
     setup.inputIsConsole = true;
@@ -74,6 +75,30 @@ TEST(ScreenRouteTest, FitRuleAndLineEndsOnTheScreen) {
     writeItem(std::int16_t{7}, true);
     EXPECT_EQ(console.row(2), " 7");
     EXPECT_EQ(console.streamed(), "");  // nothing reaches standard output
+  }
+}
+
+TEST(ScreenRouteTest, TheFitRuleFollowsANarrowScreenButNeverTheStream) {
+  const std::string label = "Structure for database: ";
+  {
+    ScreenConsole console(ConsoleRoute::screen, 25, 60);
+    writeText(label, false);
+    writeText(std::string(36, 'N'), true);  // 60 columns: one row
+    EXPECT_EQ(console.row(1), label + std::string(36, 'N'));
+    writeText(label, false);
+    writeText(std::string(37, 'N'), true);  // starts on the next row
+    EXPECT_EQ(console.row(3), std::string(37, 'N'));
+    writeText(std::string(70, 'x'), true);  // from column 1: wraps inside the screen
+    EXPECT_EQ(console.row(4), std::string(60, 'x'));
+    EXPECT_EQ(console.row(5), std::string(10, 'x'));
+  }
+  {
+    // Standard output redirected, the typed line shown on a narrow terminal: the
+    // stream keeps W = 80.
+    ScreenConsole console(ConsoleRoute::stream, 25, 60);
+    writeText(label, false);
+    writeText(std::string(56, 'N'), true);
+    EXPECT_EQ(console.streamed(), label + std::string(56, 'N') + "\r\n");
   }
 }
 

@@ -84,6 +84,41 @@ std::vector<std::string> streamLines(const std::string& bytes) {
   return lines;
 }
 
+// The rows a screen `width` cells wide shows for the stream's lines, each line
+// wrapped at the edge and every row without its trailing blanks. For lines of
+// ASCII bytes, with no NUL, tab or control byte.
+std::vector<std::string> wrappedRows(const std::string& bytes, std::size_t width) {
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = std::min(bytes.find("\r\n", at), bytes.size());
+    std::string line = bytes.substr(at, end - at);
+    std::size_t from = 0;
+    do {
+      std::string row = line.substr(from, width);
+      rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+      from += width;
+    } while (from < line.size());
+    at = end + 2;
+  }
+  return rows;
+}
+
+// A UTF-8 text cut into rows of `width` characters.
+std::vector<std::string> wrappedText(const std::string& text, std::size_t width) {
+  std::vector<std::string> rows(1);
+  std::size_t cells = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (starts && cells == width) {
+      rows.emplace_back();
+      cells = 0;
+    }
+    if (starts) ++cells;
+    rows.back() += text[at];
+  }
+  return rows;
+}
+
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -180,6 +215,46 @@ TEST_F(TerminalTest, AWiderTerminalShowsTheEightyColumnsAtItsLeft) {
   EXPECT_EQ(rows[0], "Structure for database: WIDE.DBF" + std::string(48, '#') + hashes40);
   EXPECT_EQ(rows[29], std::string(120, '#'));  // the last row is never written
   expectTerminalGivenBack(run);
+}
+
+TEST_F(TerminalTest, ANarrowTerminalWrapsEveryLineAtItsEdge) {
+  fs::copy_file(sourceDir / "examples/CUST.DBF", dir_.file("CUST.DBF"));
+  fs::copy_file(sourceDir / "examples/CUST.DBT", dir_.file("CUST.DBT"));
+  TerminalRun run(*tmux_, dir_, 60, 80, TerminalRun::tool("cust"));
+  ASSERT_EQ(run.awaitStatus(), 0);
+  std::vector<std::string> rows = run.screen();
+  // The structure report's eleven rows fit; from the records on, every line longer
+  // than 60 cells goes on in the next row, nothing is lost at the edge.
+  EXPECT_EQ(rows[0], "Structure for database: CUST.DBF");
+  EXPECT_EQ(rows[10], "    7  NOTES     Memo           10    0");
+  std::vector<std::string> lines =
+      wrappedRows(readBytes(sourceDir / "tests/e2e/expected/CUST.LST"), 60);
+  ASSERT_LT(lines.size(), rows.size());
+  for (std::size_t i = 11; i < lines.size(); ++i) EXPECT_EQ(rows[i], lines[i]) << "row " << i + 1;
+  EXPECT_GT(lines.size(), streamLines(readBytes(sourceDir / "tests/e2e/expected/CUST.LST")).size());
+  expectTerminalGivenBack(run);
+
+  // The failure report wraps at the edge too, and so does the typed line's echo.
+  TempDir dir;
+  writeOverflowTable(dir);
+  std::vector<std::string> message = wrappedText(overflowLineOnScreen(dir), 60);
+  ASSERT_EQ(message.size(), 2u);
+  TerminalRun failing(*tmux_, dir, 60, 25, TerminalRun::tool(""));
+  ASSERT_TRUE(failing.waitFor("Please enter the name of a database file")) << failing.screenText();
+  failing.type(std::string(18, 'x') + "/../over");
+  failing.press("Enter");
+  ASSERT_TRUE(failing.waitFor("Beliebige Taste")) << failing.screenText();
+  rows = failing.screen();
+  EXPECT_EQ(rows[0], "Please enter the name of a database file  " + std::string(18, 'x'));
+  EXPECT_EQ(rows[1], "/../over");
+  EXPECT_EQ(rows[2], "Structure for database: XXXXXXXXXXXXXXXXXX/../OVER.DBF");
+  EXPECT_EQ(rows[8], message[0]);
+  EXPECT_EQ(rows[9], message[1]);
+  EXPECT_EQ(rows[11], "Beliebige Taste zum Fortsetzen drücken");
+  std::this_thread::sleep_for(keyPromptPause);
+  failing.type("x");
+  ASSERT_EQ(failing.awaitStatus(), 1) << failing.screenText();
+  expectTerminalGivenBack(failing);
 }
 
 TEST_F(TerminalTest, AFailureReportShowsItsGlyphsThenTheKeyPromptAndAKeyEndsTheRun) {
