@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "run/run_tool.h"
 
@@ -35,6 +36,8 @@ constexpr std::string_view usage =
     "\n"
     "See kalmirox(1).\n";
 
+constexpr std::string_view version = "kalmirox " KALMIROX_VERSION "\n";
+
 }  // namespace
 
 Information informationAsked(int argc, char** argv) {
@@ -45,12 +48,8 @@ Information informationAsked(int argc, char** argv) {
   return Information::none;
 }
 
-std::string_view usageText() { return usage; }
-
-std::string versionText() { return std::string("kalmirox ") + KALMIROX_VERSION + "\n"; }
-
 int writeInformation(Information asked) {
-  std::string text = asked == Information::version ? versionText() : std::string(usageText());
+  std::string_view text = asked == Information::version ? version : usage;
   // A closed pipe fails the write with EPIPE instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
   errno = 0;
