@@ -203,12 +203,13 @@ void listTable(const Input& input) {
   try {
     listing::runListing();
   } catch (const run::RunFailure& failure) {
-    writeRunText(run::failureReport(failure), state.console, output, screen);
+    writeRunText(run::failureReport(failure).view(), state.console, output, screen);
   } catch (const run::RunBreak&) {
     writeRunText(run::report_text::interrupted, state.console, output, screen);
   } catch (const std::bad_alloc&) {
     writeRunText(run::failureReport(
-                     run::RunFailure::ordinary(run::FailureCode::outOfMemory, run::currentStep())),
+                     run::RunFailure::ordinary(run::FailureCode::outOfMemory, run::currentStep()))
+                     .view(),
                  state.console, output, screen);
   }
   try {

@@ -117,13 +117,14 @@ EndReason runAndReport(console::Console& console, Host& host) {
     listing::runListing();
     return EndReason::normal;
   } catch (const RunFailure& failure) {
-    writeRunText(failureReport(failure), console, host);
+    writeRunText(failureReport(failure).view(), console, host);
   } catch (const RunBreak&) {
     writeRunText(report_text::interrupted, console, host);
     return EndReason::breakKey;
   } catch (const std::bad_alloc&) {
-    writeRunText(failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())),
-                 console, host);
+    writeRunText(
+        failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())).view(),
+        console, host);
   }
   return EndReason::failure;
 }
@@ -138,7 +139,7 @@ int runTool(int argc, char** argv) {
     state->control.commandLine = joinArguments(argc, argv);
   } catch (const std::bad_alloc&) {
     host.standardOutput->write(
-        failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)));
+        failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)).view());
     return exitEnvironmentFailure;
   }
   KeyboardWatcher watcher;
