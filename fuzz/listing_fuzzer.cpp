@@ -118,6 +118,8 @@ class MemoryFileSystem final : public files::FileSystem {
   }
 
   int close(files::FileHandle) override { return 0; }
+  bool sameFile(files::FileHandle, int) override { return false; }
+  void pointAtNullDevice(int) override {}
 
  private:
   static constexpr files::FileHandle firstHandle = 3;  // as a process's first descriptor
