@@ -88,7 +88,9 @@ TerminalScreen::TerminalScreen(int outputFd, TerminalKeys* keys)
 TerminalScreen::~TerminalScreen() { release(); }
 
 TerminalScreen::Parts::Parts(int outputFd, int screenRows, ScreenPosition start)
-    : output(makeDescriptorSink(outputFd)), model(screenRows, start), painter(*output, screenRows) {
+    : output(std::make_unique<DescriptorSink>(outputFd)),
+      model(screenRows, start),
+      painter(*output, screenRows) {
   model.setObserver(&painter);
   painter.begin(model.cursor(), model.scrolledAtStart());
 }
@@ -167,6 +169,8 @@ void TerminalScreen::writeHostText(std::string_view bytes) {
   for (char byte : bytes) parts.model.putHostByte(static_cast<std::uint8_t>(byte));
   parts.painter.flush(parts.model.cursor());
 }
+
+int TerminalScreen::outputLoss() const { return parts_ != nullptr ? parts_->output->loss() : 0; }
 
 void TerminalScreen::release() {
   if (parts_ == nullptr || released_) return;
