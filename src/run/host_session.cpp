@@ -46,12 +46,15 @@ void requestTermination(int signal) {
 
 // SA_RESETHAND has put the default action back and SA_NODEFER left the signal
 // unblocked, so a second one ends the process at once; the other termination
-// signal is blocked meanwhile (sa_mask). The raised signal ends the process.
+// signal is blocked meanwhile (sa_mask). The raised signal ends the process. When
+// the run goes on to finish its write, it finds errno as the signal found it.
 void onTermination(int signal) {
+  const int interruptedErrno = errno;
   const bool written = console::writeStreamFromSignal();
   console::TerminalSession::releaseFromSignal();
   if (!written) {
     requestTermination(signal);
+    errno = interruptedErrno;
     return;
   }
   ::raise(signal);
