@@ -109,6 +109,10 @@ class Console {
   // The line input's beep: the bell byte 7 to standard output as it is, past the
   // byte table (the stream's column stays), or the bell of the screen.
   void writeBell();
+  // Bytes for the stream exactly as they are, past the byte table and the column,
+  // collected in order with the rest (the start-up echo, which ends its own line).
+  // REQUIRES: the stream route.
+  void writeUnchanged(std::string_view bytes) { buffer_.append(bytes); }
 
   // Writes an item's bytes under the fit rule, or hands the item to the active template.
   void writeTextItem(std::string_view bytes, bool lineEnd);

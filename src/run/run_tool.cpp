@@ -34,15 +34,23 @@ std::string joinArguments(int argc, char** argv) {
   return line;
 }
 
-// A non-empty NO87 value is echoed once, before any other output of the run.
-void echoNo87(console::ByteSink& out) {
+// A non-empty NO87 value is echoed once, before any other output of the run. The
+// stream collects it with the rest: nothing reaches a redirected standard output
+// before the table is opened, so none of it can go into the table when standard
+// output names it (files::openFile points it away then).
+void echoNo87(console::Console& console, console::ByteSink& terminal) {
   const char* value = std::getenv("NO87");
   if (value == nullptr) return;
   std::string_view text(value);
   text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
   if (text.empty()) return;
-  out.write(text);
-  out.write("\r\n");
+  for (std::string_view piece : {text, std::string_view("\r\n")}) {
+    if (console.route() == console::ConsoleRoute::stream) {
+      console.writeUnchanged(piece);
+    } else {
+      terminal.write(piece);
+    }
+  }
 }
 
 // The parts of the host the run is connected to, fixed at start-up. They outlive
@@ -61,7 +69,6 @@ struct Host {
 // redirected and standard input at a terminal, the console still gets the terminal's screen, for
 // the typed line's echo.
 void setUpConsole(Control& control, console::Console& console, Host& host) {
-  echoNo87(host.standardOutput);
   const bool inputIsTerminal = console::isTerminal(STDIN_FILENO);
   const bool outputIsTerminal = console::isTerminal(STDOUT_FILENO);
   host.terminal = std::make_unique<console::TerminalSession>(inputIsTerminal, outputIsTerminal);
@@ -74,6 +81,7 @@ void setUpConsole(Control& control, console::Console& console, Host& host) {
   setup.keys = inputIsTerminal ? host.terminal->keys() : nullptr;
   control.keyboard = host.terminal->keys();
   console.setUp(setup);
+  echoNo87(console, host.standardOutput);
 }
 
 // Makes the run's state and connects it to the host. False when the storage for

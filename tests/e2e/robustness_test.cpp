@@ -87,7 +87,9 @@ TableSpec longMemoTable() {
 TEST(NeverWrites, NoStandardStreamCarriesOutputIntoTheTableOrTheMemoFile) {
   TempDir dir;
   longMemoTable().writeTo(dir.path(), "CUST");
-  const RunResult reference = Invocation::tool().arg("cust").workingDirectory(dir.path()).run();
+  // The start-up echo comes before the table is opened: it must not reach it either.
+  const RunResult reference =
+      Invocation::tool().arg("cust").env("NO87", "x").workingDirectory(dir.path()).run();
   ASSERT_TRUE(reference.exitedWith(0)) << reference.describe();
   ASSERT_GT(reference.out.size(), 3u * 64 * 1024);
   const std::string closed = "kalmirox: standard output: Bad file descriptor\n";
@@ -123,6 +125,7 @@ TEST(NeverWrites, NoStandardStreamCarriesOutputIntoTheTableOrTheMemoFile) {
     FileSnapshot table(dir.file("CUST.DBF"));
     FileSnapshot memo(dir.file("CUST.DBT"));
     RunResult r = Invocation::toolInShell(std::string("exec \"$0\" cust ") + c.redirections)
+                      .env("NO87", "x")
                       .workingDirectory(dir.path())
                       .run();
     EXPECT_TRUE(r.exitedWith(c.status)) << r.describe();
