@@ -118,6 +118,8 @@ class MemoryFileSystem final : public files::FileSystem {
   }
 
   int close(files::FileHandle) override { return 0; }
+  bool sameFile(files::FileHandle, int) override { return false; }
+  void pointAtNullDevice(int) override {}
 
  private:
   static constexpr files::FileHandle firstHandle = 3;  // as a process's first descriptor
@@ -204,12 +206,13 @@ void listTable(const Input& input) {
   try {
     listing::runListing();
   } catch (const run::RunFailure& failure) {
-    writeRunText(run::failureReport(failure), state.console, output, screen);
+    writeRunText(run::failureReport(failure).view(), state.console, output, screen);
   } catch (const run::RunBreak&) {
     writeRunText(run::report_text::interrupted, state.console, output, screen);
   } catch (const std::bad_alloc&) {
     writeRunText(run::failureReport(
-                     run::RunFailure::ordinary(run::FailureCode::outOfMemory, run::currentStep())),
+                     run::RunFailure::ordinary(run::FailureCode::outOfMemory, run::currentStep()))
+                     .view(),
                  state.console, output, screen);
   }
   try {

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 #include "text/byte_scan.h"
@@ -14,38 +15,58 @@ namespace {
 // The smallest tab stop 8k + 1 beyond `column`.
 constexpr int nextTabStop(int column) { return ((column - 1) / 8 + 1) * 8 + 1; }
 
-class DescriptorSink final : public ByteSink {
- public:
-  explicit DescriptorSink(int fd) : fd_(fd) {}
-  void write(std::string_view bytes) override { writeAll(fd_, bytes); }
-
- private:
-  int fd_;
-};
+// Waits until `fd` takes more bytes; false when the wait itself fails.
+bool awaitRoom(int fd) noexcept {
+  pollfd waiting{fd, POLLOUT, 0};
+  while (::poll(&waiting, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
-void writeAll(int fd, std::string_view bytes) noexcept {
+int writeAll(int fd, std::string_view bytes, WhenFull whenFull) noexcept {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written == 0) return EIO;
+    const int error = errno;
+    if (error == EINTR) continue;
+    const bool full = error == EAGAIN || error == EWOULDBLOCK;
+    if (full && whenFull == WhenFull::wait && awaitRoom(fd)) continue;
+    return error;
   }
+  return 0;
 }
 
-std::unique_ptr<ByteSink> makeDescriptorSink(int fd) {
-  return std::make_unique<DescriptorSink>(fd);
+void DescriptorSink::write(std::string_view bytes) {
+  const int error = writeAll(fd_, bytes);
+  if (error != 0 && error != EPIPE && loss_ == 0) loss_ = error;
+}
+
+bool writeStreamFromSignal() noexcept {
+  const StreamBuffer* stream = detail::signalStream.load(std::memory_order_relaxed);
+  return stream == nullptr || stream->writeFromSignal();
 }
 
 Console::Console() = default;
 
-Console::~Console() { flushOutput(); }
+Console::~Console() {
+  flushOutput();
+  // A handler that comes from now on finds no buffer.
+  StreamBuffer* own = &buffer_;
+  detail::signalStream.compare_exchange_strong(own, nullptr);
+}
 
 void Console::setUp(const ConsoleSetup& setup) {
   route_ = setup.route;
   inputIsConsole_ = setup.inputIsConsole;
   buffer_.setSink(setup.stream);
+  detail::signalStream.store(&buffer_);
   screen_ = setup.screen;
   printer_ = setup.printer;
   keys_ = setup.keys;

@@ -9,6 +9,7 @@
 // TAB to the next 8k+1 column, and CR and LF both written as CR LF.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -115,6 +116,10 @@ class Console {
   // The line input's beep: the bell byte 7 to standard output as it is, past the
   // byte table (the stream's column stays), or the bell of the screen.
   void writeBell();
+  // Bytes for the stream exactly as they are, past the byte table and the column,
+  // collected in order with the rest (the start-up echo, which ends its own line).
+  // REQUIRES: the stream route.
+  void writeUnchanged(std::string_view bytes) { buffer_.append(bytes); }
 
   // Writes an item's bytes under the fit rule, or hands the item to the active template.
   void writeTextItem(std::string_view bytes, bool lineEnd);
@@ -192,12 +197,49 @@ inline void beginTemplate(text::TextArg templateText) {
 // Redirected input that ends before the line: failure 62.
 void readLine(text::TextArg prompt, text::TextValue& target);
 
-// A ByteSink on a file descriptor (standard output); write errors are ignored.
-std::unique_ptr<ByteSink> makeDescriptorSink(int fd);
+// What writeAll does when a non-blocking descriptor is full (EAGAIN).
+enum class WhenFull : std::uint8_t {
+  wait,  // waits (poll) until the descriptor takes more: nothing is lost
+  drop,  // gives up, and the rest is lost: a printer that is offline must not hold the run
+};
 
-// Writes all of `bytes` to `fd`, again after an interruption; stops at the first
-// write that fails or takes nothing (a full disk, a closed pipe): the rest is lost.
-// Async-signal-safe: only write and errno.
-void writeAll(int fd, std::string_view bytes) noexcept;
+// Writes all of `bytes` to `fd`, again after an interruption. Returns 0 when every
+// byte was written, else the errno of the write that failed (EPIPE for a closed pipe,
+// ENOSPC for a full disk, EFBIG past the file-size limit, EAGAIN for a full
+// descriptor with WhenFull::drop): that write's bytes and the rest are lost. A write
+// that takes nothing counts as EIO. Async-signal-safe: only write, poll and errno.
+int writeAll(int fd, std::string_view bytes, WhenFull whenFull = WhenFull::wait) noexcept;
+
+// A descriptor that stands for one that was closed: every write to it fails with
+// EBADF, as on the closed descriptor.
+inline constexpr int closedDescriptor = -1;
+
+// Standard output (or the terminal) as a ByteSink. A write that fails loses its bytes
+// and the run goes on; the sink remembers the first failure for the end of the run,
+// but not a closed pipe (EPIPE): a reader that has gone wants no more, and that is
+// no loss to report. Its write is async-signal-safe, as writeAll is.
+class DescriptorSink final : public ByteSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  void write(std::string_view bytes) override;
+  // The errno of the first write that lost bytes other than to a closed pipe; 0 when none did.
+  int loss() const { return loss_; }
+
+ private:
+  int fd_;
+  int loss_ = 0;
+};
+
+// The stream route's bytes collected and not yet written, written from a signal
+// handler (SIGTERM, SIGHUP) that ends the run: async-signal-safe. Returns false,
+// and writes nothing, while the run itself is writing them (a flush is under way):
+// that flush must end first, and the run after it. Writes nothing without a console.
+bool writeStreamFromSignal() noexcept;
+
+namespace detail {
+// The stream buffer a signal handler writes: the run's console's, published once it
+// is set up (defined with the run's other state).
+extern std::atomic<StreamBuffer*> signalStream;
+}  // namespace detail
 
 }  // namespace kalmirox::console

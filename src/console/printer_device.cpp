@@ -36,7 +36,7 @@ void PrinterDevice::send() {
     opened_ = true;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_APPEND);
   }
-  if (fd_ >= 0) writeAll(fd_, pending_);
+  if (fd_ >= 0) writeAll(fd_, pending_, WhenFull::drop);
   pending_.clear();
 }
 

@@ -1,7 +1,20 @@
 // The stream route's output buffer: bytes collected for standard output and handed
 // to the sink in large writes, in the order they were written.
+//
+// A signal that ends the run (SIGTERM, SIGHUP) may come at any moment, and its
+// handler writes the bytes collected so far (writeFromSignal). So the buffer keeps
+// two facts where a handler on the same thread can read them at every instant:
+// 1. The bytes [0, size) are complete: a writer stores its bytes first and only then
+//    publishes the new size, so a handler sees a whole prefix, never a torn item.
+// 2. While bytes are being handed to the sink (a flush, or an item too big to
+//    collect), `handing` is set: a handler then leaves them alone, since the write
+//    under way may already have taken some of them and the handler cannot know how
+//    many. Their size goes back to 0 before `handing` is cleared.
+// The signal fences keep the compiler from moving the stores across these points;
+// on one thread nothing more is needed.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,37 +38,57 @@ class StreamBuffer {
   void setSink(ByteSink* sink) { sink_ = sink; }
 
   void append(std::string_view bytes) {
-    if (bytes.size() > capacity - size_) {
+    if (bytes.size() > capacity - size()) {
       flush();
       if (bytes.size() >= capacity) {  // too big to collect: handed over whole
-        write(bytes);
+        whileHanding([this, bytes] { write(bytes); });
         return;
       }
     }
-    copyBytes(bytes_.get() + size_, bytes);
-    size_ += bytes.size();
+    copyBytes(bytes_.get() + size(), bytes);
+    publish(size() + bytes.size());
   }
   void append(char byte) {
-    if (size_ == capacity) flush();
-    bytes_[size_++] = byte;
+    if (size() == capacity) flush();
+    bytes_[size()] = byte;
+    publish(size() + 1);
   }
 
   // Room for `count` more bytes, to be written from the pointer returned, with
   // `spare` bytes beyond them; `commit` then keeps the bytes up to its end.
   // REQUIRES: count <= capacity.
   char* space(std::size_t count) {
-    if (count > capacity - size_) flush();
-    return bytes_.get() + size_;
+    if (count > capacity - size()) flush();
+    return bytes_.get() + size();
   }
-  void commit(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
+  void commit(const char* end) { publish(static_cast<std::size_t>(end - bytes_.get())); }
 
   // Hands everything collected to the sink (a sink of null drops it).
   void flush() {
-    write({bytes_.get(), size_});
-    size_ = 0;
+    whileHanding([this] {
+      write({bytes_.get(), size()});
+      publish(0);  // still handing: a handler that comes now finds nothing left
+    });
+  }
+
+  // For a signal handler: writes the bytes collected, unless the run is handing
+  // bytes over right now (then returns false and writes nothing). Async-signal-safe
+  // as far as the sink's write is.
+  bool writeFromSignal() const noexcept {
+    if (handing_.load(std::memory_order_relaxed)) return false;
+    const std::size_t collected = size();
+    std::atomic_signal_fence(std::memory_order_acquire);
+    if (sink_ != nullptr && collected > 0) sink_->write({bytes_.get(), collected});
+    return true;
   }
 
  private:
+  std::size_t size() const { return size_.load(std::memory_order_relaxed); }
+  // Makes the bytes below `size` visible to a handler, once they are all stored.
+  void publish(std::size_t size) {
+    std::atomic_signal_fence(std::memory_order_release);
+    size_.store(size, std::memory_order_relaxed);
+  }
   // Items are mostly short: up to 32 bytes are moved as two pieces that may overlap,
   // without a call.
   static void copyBytes(char* to, std::string_view bytes) {
@@ -73,12 +106,22 @@ class StreamBuffer {
       std::memcpy(to, bytes.data(), n);
     }
   }
+  // Bytes go to the sink only inside `handing` (see the top).
+  template <class Hand>
+  void whileHanding(Hand hand) {
+    handing_.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    hand();
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    handing_.store(false, std::memory_order_relaxed);
+  }
   void write(std::string_view bytes) {
     if (sink_ != nullptr && !bytes.empty()) sink_->write(bytes);
   }
 
   std::unique_ptr<char[]> bytes_;
-  std::size_t size_ = 0;
+  std::atomic<std::size_t> size_{0};
+  std::atomic<bool> handing_{false};
   ByteSink* sink_ = nullptr;
 };
 

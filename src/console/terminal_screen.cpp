@@ -100,7 +100,7 @@ TerminalScreen::TerminalScreen(int outputFd, TerminalKeys* keys)
 TerminalScreen::~TerminalScreen() { release(); }
 
 TerminalScreen::Parts::Parts(int outputFd, int screenRows, int columns, ScreenPosition start)
-    : output(makeDescriptorSink(outputFd)),
+    : output(std::make_unique<DescriptorSink>(outputFd)),
       model(screenRows, start, columns),
       painter(*output, screenRows, columns) {
   model.setObserver(&painter);
@@ -183,6 +183,8 @@ void TerminalScreen::writeHostText(std::string_view bytes) {
   for (char byte : bytes) parts.model.putHostByte(static_cast<std::uint8_t>(byte));
   parts.painter.flush(parts.model.cursor());
 }
+
+int TerminalScreen::outputLoss() const { return parts_ != nullptr ? parts_->output->loss() : 0; }
 
 void TerminalScreen::release() {
   if (parts_ == nullptr || released_) return;

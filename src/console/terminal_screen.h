@@ -70,13 +70,17 @@ class TerminalScreen final : public ScreenSurface {
   // first cancels an escape sequence the signal may have cut short.
   void releaseFromSignal() const noexcept;
 
+  // The errno of the first write to the terminal that lost bytes (DescriptorSink::loss); 0 when
+  // none did.
+  int outputLoss() const;
+
   // Whether the screen has been set up (and so changed the terminal's modes).
   bool taken() const { return taken_.load(std::memory_order_relaxed); }
 
  private:
   struct Parts {
     Parts(int outputFd, int screenRows, int columns, ScreenPosition start);
-    std::unique_ptr<ByteSink> output;
+    std::unique_ptr<DescriptorSink> output;
     ScreenModel model;
     ScreenPainter painter;
   };

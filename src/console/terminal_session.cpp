@@ -62,6 +62,10 @@ TerminalSession::~TerminalSession() {
   if (ownedScreenFd_ >= 0) ::close(ownedScreenFd_);
 }
 
+int TerminalSession::standardOutputLoss() const {
+  return screenFd_ == STDOUT_FILENO && screen_ != nullptr ? screen_->outputLoss() : 0;
+}
+
 void TerminalSession::enterRunMode() {
   if (::tcgetattr(keyboardFd_, &found_) != 0) return;
   runMode_ = found_;

@@ -57,6 +57,9 @@ class TerminalSession {
   TerminalKeys* keys() { return keys_.get(); }
   // The terminal's screen; null when there is no terminal to show it on.
   TerminalScreen* screen() { return screen_.get(); }
+  // The first loss of a write to the screen when the screen is standard output
+  // (DescriptorSink::loss); 0 when none was lost or the screen is elsewhere.
+  int standardOutputLoss() const;
   // Whether the pause and printer-echo keys arrive as SIGQUIT and SIGTSTP.
   bool keysAsSignals() const { return keysAsSignals_; }
 

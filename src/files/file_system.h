@@ -2,7 +2,8 @@
 // behind an interface so that tests can hand in an in-memory double.
 //
 // Every function makes exactly the request it names and reports the host's
-// refusal as its errno value; none raises a failure. Judging a refusal is the
+// refusal as its errno value; none raises a failure. A request that finds no
+// storage for itself fails as an allocation does (std::bad_alloc). Judging a refusal is the
 // caller's business (files/refusals.h). The host implementation is
 // files/posix_file_system.cpp, the only file of this subsystem with system calls.
 #pragma once
@@ -17,6 +18,10 @@
 namespace kalmirox::files {
 
 using FileHandle = int;
+
+// The standard streams the run writes to, by their descriptor numbers.
+constexpr int standardOutputStream = 1;
+constexpr int standardErrorStream = 2;
 
 // The access an open asks for, in the order the opening tries them.
 enum class Access : std::uint8_t { readWrite, writeOnly, readOnly };
@@ -45,7 +50,11 @@ class FileSystem {
   virtual std::optional<std::string> currentDirectory() = 0;
   // The names in a directory, "." and ".." left out; nullopt when it cannot be listed.
   virtual std::optional<std::vector<std::string>> listDirectory(const std::string& path) = 0;
-  // One open request with no lock. A directory is refused with EISDIR, whatever
+  // One open request with no lock, judged with `access`: the refusal is the one that
+  // access meets. The handle it gives can never write, whatever the access: for
+  // reading and writing it reads only; for writing only it can neither read nor
+  // write, so its reads are refused as a write-only handle's are. Opening never
+  // waits for the other end of a FIFO. A directory is refused with EISDIR, whatever
   // the access; the kind is the host's report right after opening.
   virtual OpenOutcome open(const std::string& path, Access access) = 0;
   // Creates an empty file and closes it at once. A file that already exists is
@@ -57,6 +66,11 @@ class FileSystem {
                            std::optional<std::int64_t> offset) = 0;
   // Closes the handle; it is gone afterwards even when the host reports a refusal.
   virtual int close(FileHandle handle) = 0;
+  // Whether `stream` (a standard stream's descriptor) names the same file as `handle`.
+  virtual bool sameFile(FileHandle handle, int stream) = 0;
+  // Points `stream` at the null device, so that nothing written to it from now on
+  // arrives anywhere (it is closed when the null device cannot be opened).
+  virtual void pointAtNullDevice(int stream) = 0;
 };
 
 // The host's own file system (POSIX).

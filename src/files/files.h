@@ -6,7 +6,9 @@
 // file cannot fill is set to zero bytes. No operation returns an error; every
 // failure ends the run (run::raiseFailure).
 //
-// The files are never written. Opening a file that does not exist creates it empty.
+// The files are never written: the handles they are read through cannot write, and
+// a standard stream (output, error) that names one of them is pointed at the null
+// device when it is opened. Opening a file that does not exist creates it empty.
 // Each read asks the host for exactly the destination's size, with no read-ahead,
 // and asks again for the rest when the host serves less before the end.
 #pragma once
@@ -32,7 +34,8 @@ constexpr std::size_t maxResolvedNameLength = 129;
 constexpr int openFileEntryRoom = text::roomFor(static_cast<int>(maxResolvedNameLength));
 
 // Opens the named file (a DOS-style name, mapped onto the host) under `number`,
-// for reading and writing, else writing only, else reading only, at position 1.
+// judged for reading and writing, else writing only, else reading only, at
+// position 1; the handle kept reads only (FileSystem::open).
 // A missing file is created empty first. Failures, in the order they are checked:
 // 52 for an empty name; for a device name ("LPT1:" and the like) 52/55 for the
 // number, then the device's own failure (54, 64 or 68); 68 for a drive other than

@@ -78,8 +78,14 @@ class OpenFileTable {
   // first refusal, 0 when there was none.
   int closeAll();
 
+  // Whether standard output named a file opened here and was pointed away from it
+  // (files.h, openFile): from then on its bytes were lost. Stays so for the run.
+  bool divertedOutput() const { return outputDiverted_; }
+  void noteOutputDiverted() { outputDiverted_ = true; }
+
  private:
   FileSystem* host_ = &hostFileSystem();
+  bool outputDiverted_ = false;
   std::array<std::optional<ByteFile>, maxFileNumber + 1> entries_;  // by file number; 0 unused
 };
 

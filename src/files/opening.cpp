@@ -54,6 +54,17 @@ HostFile openOnHost(FileSystem& host, const std::string& path) {
   }
 }
 
+// A standard stream that names the file just opened (`kalmirox cust >> CUST.DBF`)
+// would carry the run's output into it: it is pointed at the null device. What
+// standard output loses so is reported at the end of the run.
+void divertStreamsNaming(OpenFileTable& files, FileSystem& host, FileHandle handle) {
+  for (int stream : {standardOutputStream, standardErrorStream}) {
+    if (!host.sameFile(handle, stream)) continue;
+    host.pointAtNullDevice(stream);
+    if (stream == standardOutputStream) files.noteOutputDiverted();
+  }
+}
+
 }  // namespace
 
 void openFile(text::TextArg name, FileNumber number) {
@@ -72,6 +83,7 @@ void openFile(text::TextArg name, FileNumber number) {
   // A character device would now be switched to raw transfer; this host's
   // devices transfer raw already, so there is nothing to switch.
   files.add(number, file.opened, file.access, std::move(path));
+  divertStreamsNaming(files, host, file.opened.handle);
 }
 
 }  // namespace kalmirox::files

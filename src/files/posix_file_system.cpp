@@ -1,11 +1,12 @@
 // The host's file calls. Nothing here ever writes to a file: files are opened
-// without O_TRUNC, and a missing one is created with O_EXCL, so that an existing
-// file is never emptied.
+// without O_TRUNC, a missing one is created with O_EXCL, so that an existing file
+// is never emptied, and every handle handed out is one that cannot write.
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,10 @@ namespace {
 
 // O_NOCTTY: opening a terminal must not make it the run's controlling terminal.
 constexpr int commonFlags = O_CLOEXEC | O_NOCTTY;
+// The opens that judge an access never wait: for writing only, a FIFO without a
+// reader is refused at once (ENXIO) instead of waiting for one; for reading, no
+// writer is waited for. The handle kept waits again in its reads.
+constexpr int judgingFlags = O_NONBLOCK | commonFlags;
 
 int accessFlags(Access access) {
   switch (access) {
@@ -38,6 +43,45 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Closes a handle that is not handed out, keeping the errno that refused it.
+OpenOutcome refuse(int fd, int error) {
+  ::close(fd);
+  return {.error = error};
+}
+
+bool sameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The handle kept for a file whose open was judged with a writing access: opened
+// again by its name, read-only, or for writing only with no access at all (O_PATH,
+// whose reads are refused with EBADF, as a write-only handle's are). ESTALE when
+// the name no longer names the file the judging open found.
+OpenOutcome reopenWithoutWriting(const std::string& path, Access access,
+                                 const struct stat& judged) {
+  const int flags = access == Access::writeOnly ? O_PATH : O_RDONLY | O_NONBLOCK;
+  const int fd = openRetrying(path.c_str(), flags | commonFlags);
+  if (fd < 0) return {.error = errno};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return refuse(fd, errno);
+  if (!sameIdentity(status, judged)) return refuse(fd, ESTALE);
+  return {.handle = fd};
+}
+
+// Reads on the kept handle wait for what a FIFO or device has not yet delivered.
+int waitInReads(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+// A host call that ran out of storage fails as an allocation does: the new-handler
+// first (it may give storage back for the failure to be reported), then bad_alloc.
+[[noreturn]] void outOfStorage() {
+  if (std::new_handler handler = std::get_new_handler(); handler != nullptr) handler();
+  throw std::bad_alloc();
+}
+
 // Character devices and pipes are streams: they are never positioned.
 FileKind kindOf(const struct stat& status) {
   return S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) ? FileKind::characterDevice
@@ -58,6 +102,7 @@ class PosixFileSystem final : public FileSystem {
 
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
     std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), &::closedir);
+    if (directory == nullptr && errno == ENOMEM) outOfStorage();  // not "cannot be listed"
     if (directory == nullptr) return std::nullopt;
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(directory.get())) {
@@ -67,14 +112,27 @@ class PosixFileSystem final : public FileSystem {
     return names;
   }
 
+  // The access is judged by an open with that access; the handle kept is a second
+  // one without it, opened while the judged one still is (a FIFO's writer thus never
+  // sees its last reader go, and the run's own writer never keeps a FIFO from its end).
   OpenOutcome open(const std::string& path, Access access) override {
-    int fd = openRetrying(path.c_str(), accessFlags(access) | commonFlags);
-    if (fd < 0) return {.error = errno};
+    const int judged = openRetrying(path.c_str(), accessFlags(access) | judgingFlags);
+    if (judged < 0) return {.error = errno};
     struct stat status {};
-    if (::fstat(fd, &status) != 0) return refuse(fd, errno);
+    if (::fstat(judged, &status) != 0) return refuse(judged, errno);
     // A read-only open of a directory succeeds on this host; it is no file.
-    if (S_ISDIR(status.st_mode)) return refuse(fd, EISDIR);
-    return {.handle = fd, .kind = kindOf(status)};
+    if (S_ISDIR(status.st_mode)) return refuse(judged, EISDIR);
+    OpenOutcome kept{.handle = judged};
+    if (access != Access::readOnly) {
+      kept = reopenWithoutWriting(path, access, status);
+      ::close(judged);
+      if (kept.error != 0) return kept;
+    }
+    if (access != Access::writeOnly) {
+      if (int error = waitInReads(kept.handle); error != 0) return refuse(kept.handle, error);
+    }
+    kept.kind = kindOf(status);
+    return kept;
   }
 
   int createEmpty(const std::string& path) override {
@@ -99,10 +157,16 @@ class PosixFileSystem final : public FileSystem {
     return 0;
   }
 
- private:
-  static OpenOutcome refuse(int fd, int error) {
-    ::close(fd);
-    return {.error = error};
+  bool sameFile(FileHandle handle, int stream) override {
+    struct stat file {};
+    struct stat named {};
+    return ::fstat(handle, &file) == 0 && ::fstat(stream, &named) == 0 && sameIdentity(file, named);
+  }
+
+  void pointAtNullDevice(int stream) override {
+    const int null = openRetrying("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0 || ::dup2(null, stream) < 0) ::close(stream);
+    if (null >= 0) ::close(null);
   }
 };
 

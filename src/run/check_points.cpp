@@ -5,9 +5,11 @@
 
 namespace kalmirox::run::detail {
 
-// A break asked for together with a pause ends the run without holding it first.
+// A termination comes before everything else; a break asked for together with a
+// pause ends the run without holding it first.
 void serveRequests() {
   unsigned requests = activeControl->requests.exchange(0, std::memory_order_relaxed);
+  if ((requests & terminationRequested) != 0) endByTermination(activeControl->terminationSignal);
   if ((requests & printerEchoToggleRequested) != 0) console::theConsole().togglePrinterEcho();
   if ((requests & breakRequested) != 0) {
     discardTypeAhead();

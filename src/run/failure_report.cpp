@@ -1,5 +1,7 @@
 #include "run/failure_report.h"
 
+#include <algorithm>
+
 #include "run/messages.h"
 
 namespace kalmirox::run {
@@ -7,33 +9,38 @@ namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 
-void appendHex4(std::string& out, std::uint16_t value) {
+void appendHex4(ReportText& out, std::uint16_t value) {
   constexpr std::string_view digits = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(value >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) out.append(digits[(value >> shift) & 0xF]);
 }
 
 }  // namespace
 
-std::string failureReport(const RunFailure& failure) {
-  std::string out{lineEnd};
+void ReportText::append(std::string_view piece) {
+  const std::size_t count = std::min(piece.size(), capacity - size_);
+  std::copy_n(piece.begin(), count, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+  size_ += count;
+}
+
+ReportText failureReport(const RunFailure& failure) {
+  ReportText out;
+  out.append(lineEnd);
   if (failure.kind() == FailureKind::environment) {
-    out += report_text::environmentHeading;
-    out += environmentCode(static_cast<EnvironmentFailure>(failure.number()));
-    out += lineEnd;
+    out.append(report_text::environmentHeading);
+    out.append(environmentCode(static_cast<EnvironmentFailure>(failure.number())));
+    out.append(lineEnd);
   }
-  out += failureMessage(failure);
+  out.append(failureMessage(failure));
   if (failure.kind() == FailureKind::ordinary || failure.kind() == FailureKind::fatal) {
-    out += report_text::in;
-    out += report_text::line;
-    out += report_text::noLineNumberIn;
-    out += report_text::module;
-    out += moduleName;
-    out += report_text::atAddress;
+    for (std::string_view piece : {report_text::in, report_text::line, report_text::noLineNumberIn,
+                                   report_text::module, moduleName, report_text::atAddress}) {
+      out.append(piece);
+    }
     appendHex4(out, codeSegment);
-    out += ':';
+    out.append(':');
     appendHex4(out, failure.site().offset);
   }
-  out += lineEnd;
+  out.append(lineEnd);
   return out;
 }
 

@@ -2,8 +2,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <new>
 #include <string>
+#include <unistd.h>
+#include <utility>
 
 #include "console/console.h"
 #include "console/terminal.h"
@@ -31,10 +36,27 @@ void onInterrupt(int) { request(breakRequested); }
 void onPauseKey(int) { request(pauseRequested); }
 void onPrinterEchoKey(int) { request(printerEchoToggleRequested); }
 
-// SA_RESETHAND has put the default action back; the raised signal is blocked while
-// the handler runs and ends the process as soon as it returns.
+// The first of the termination signals that come while the run writes its stream.
+void requestTermination(int signal) {
+  if (detail::activeControl == nullptr) return;
+  int none = 0;
+  detail::activeControl->terminationSignal.compare_exchange_strong(none, signal);
+  request(terminationRequested);
+}
+
+// SA_RESETHAND has put the default action back and SA_NODEFER left the signal
+// unblocked, so a second one ends the process at once; the other termination
+// signal is blocked meanwhile (sa_mask). The raised signal ends the process. When
+// the run goes on to finish its write, it finds errno as the signal found it.
 void onTermination(int signal) {
+  const int interruptedErrno = errno;
+  const bool written = console::writeStreamFromSignal();
   console::TerminalSession::releaseFromSignal();
+  if (!written) {
+    requestTermination(signal);
+    errno = interruptedErrno;
+    return;
+  }
   ::raise(signal);
 }
 
@@ -42,16 +64,19 @@ struct Handled {
   int signal;
   void (*handler)(int);
   unsigned flags;
+  int alsoBlocked;  // while the handler runs; 0 for none
 };
 // The first two only once the terminal maps the pause and echo keys onto them.
 constexpr std::size_t pauseAndEchoSignals = 2;
+constexpr unsigned terminationFlags = SA_RESETHAND | SA_NODEFER;
 constexpr std::array<Handled, KeyboardWatcher::signalCount> handledSignals{{
-    {SIGQUIT, onPauseKey, 0},
-    {SIGTSTP, onPrinterEchoKey, 0},
-    {SIGINT, onInterrupt, 0},
-    {SIGTERM, onTermination, SA_RESETHAND},
-    {SIGHUP, onTermination, SA_RESETHAND},
-    {SIGPIPE, nullptr, 0},  // ignored
+    {SIGQUIT, onPauseKey, 0, 0},
+    {SIGTSTP, onPrinterEchoKey, 0, 0},
+    {SIGINT, onInterrupt, 0, 0},
+    {SIGTERM, onTermination, terminationFlags, SIGHUP},
+    {SIGHUP, onTermination, terminationFlags, SIGTERM},
+    {SIGPIPE, nullptr, 0, 0},  // ignored
+    {SIGXFSZ, nullptr, 0, 0},  // ignored
 }};
 
 void handle(const Handled& handled, struct sigaction* previous) {
@@ -59,7 +84,14 @@ void handle(const Handled& handled, struct sigaction* previous) {
   action.sa_handler = handled.handler != nullptr ? handled.handler : SIG_IGN;
   action.sa_flags = static_cast<int>(handled.flags);  // no SA_RESTART: waits see the signal
   sigemptyset(&action.sa_mask);
+  if (handled.alsoBlocked != 0) sigaddset(&action.sa_mask, handled.alsoBlocked);
   sigaction(handled.signal, &action, previous);
+}
+
+// The new-handler while a StorageReserve exists.
+void onStorageExhausted() {
+  std::free(std::exchange(detail::storageReserve, nullptr));
+  throw std::bad_alloc();
 }
 
 console::TerminalKeys* watchedKeys() {
@@ -93,6 +125,39 @@ void sleepFor(std::chrono::nanoseconds time) {
 }
 
 }  // namespace
+
+ClosedStreams claimStandardStreams() noexcept {
+  ClosedStreams closed;
+  bool* const wasClosed[] = {&closed.input, &closed.output, &closed.error};
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    *wasClosed[fd] = true;
+    // The lowest free number is this one: the ones below are open or claimed.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  return closed;
+}
+
+StorageReserve::StorageReserve() noexcept {
+  detail::storageReserve = std::malloc(size);
+  taken_ = detail::storageReserve != nullptr;
+  previous_ = std::set_new_handler(onStorageExhausted);
+}
+
+StorageReserve::~StorageReserve() {
+  std::set_new_handler(previous_);
+  std::free(std::exchange(detail::storageReserve, nullptr));
+}
+
+void endByTermination(int signal) {
+  console::theConsole().flushOutput();
+  ::raise(signal);  // the default action, since the handler was reset
+  std::_Exit(128 + signal);
+}
 
 KeyboardWatcher::KeyboardWatcher() {
   for (std::size_t i = pauseAndEchoSignals; i < handledSignals.size(); ++i) {

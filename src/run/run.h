@@ -136,11 +136,13 @@ struct RunBreak {};
 // ---- check points ----------------------------------------------------------
 
 // What the special keys ask for. The keyboard watcher (a signal handler) only
-// sets these bits; the run acts on them at its next check point.
+// sets these bits; the run acts on them at its next check point. The last is no
+// key: a SIGTERM or SIGHUP that came while the run was writing its stream.
 enum RequestBit : unsigned {
   breakRequested = 1u << 0,
   pauseRequested = 1u << 1,
   printerEchoToggleRequested = 1u << 2,
+  terminationRequested = 1u << 3,
 };
 
 }  // namespace kalmirox::run
@@ -155,7 +157,9 @@ namespace kalmirox::run {
 struct Control {
   StepSite step;                      // the step now running
   std::atomic<unsigned> requests{0};  // RequestBit, set by the keyboard watcher
-  std::string commandLine;            // the arguments, joined by single blanks
+  // With terminationRequested: the signal that is to end the run (the first one).
+  std::atomic<int> terminationSignal{0};
+  std::string commandLine;  // the arguments, joined by single blanks
   // The terminal's keyboard, on which the pause and the key prompt wait; null
   // without a terminal.
   console::TerminalKeys* keyboard = nullptr;

@@ -3,13 +3,16 @@
 #include <cstdlib>
 
 #include "console/terminal_session.h"
+#include "run/host_session.h"
 
 namespace kalmirox {
 
 // The accessors' targets: the parts of the RunState that exists now.
 namespace run::detail {
 Control* activeControl = nullptr;
-}
+// Not part of a RunState: the new-handler that gives it back can reach nothing else.
+void* storageReserve = nullptr;
+}  // namespace run::detail
 namespace text::detail {
 TextStore* activeStore = nullptr;
 }
@@ -21,6 +24,8 @@ Console* activeConsole = nullptr;
 // Not part of a RunState: a signal handler that ends the process must reach the
 // terminal to give it back, and can reach nothing but a process-wide pointer.
 std::atomic<TerminalSession*> signalSession{nullptr};
+// Likewise the stream buffer, whose bytes that handler writes first.
+std::atomic<StreamBuffer*> signalStream{nullptr};
 }  // namespace console::detail
 
 namespace run {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -34,21 +35,32 @@ std::string joinArguments(int argc, char** argv) {
   return line;
 }
 
-// A non-empty NO87 value is echoed once, before any other output of the run.
-void echoNo87(console::ByteSink& out) {
+// A non-empty NO87 value is echoed once, before any other output of the run. The
+// stream collects it with the rest: nothing reaches a redirected standard output
+// before the table is opened, so none of it can go into the table when standard
+// output names it (files::openFile points it away then).
+void echoNo87(console::Console& console, console::ByteSink& terminal) {
   const char* value = std::getenv("NO87");
   if (value == nullptr) return;
   std::string_view text(value);
   text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
   if (text.empty()) return;
-  out.write(text);
-  out.write("\r\n");
+  for (std::string_view piece : {text, std::string_view("\r\n")}) {
+    if (console.route() == console::ConsoleRoute::stream) {
+      console.writeUnchanged(piece);
+    } else {
+      terminal.write(piece);
+    }
+  }
 }
 
 // The parts of the host the run is connected to, fixed at start-up. They outlive
-// the run's state, whose console refers to them to its end.
+// the run's state, whose console refers to them to its end. Making them takes no
+// storage; the terminal session, which does, is made by startRun.
 struct Host {
-  std::unique_ptr<console::ByteSink> standardOutput = console::makeDescriptorSink(STDOUT_FILENO);
+  explicit Host(const ClosedStreams& closed)
+      : standardOutput(closed.output ? console::closedDescriptor : STDOUT_FILENO) {}
+  console::DescriptorSink standardOutput;
   std::unique_ptr<console::TerminalSession> terminal;
   console::PrinterDevice printer;
 };
@@ -57,20 +69,33 @@ struct Host {
 // from then on the console holds the redirections (route, inputIsConsole). With standard output
 // redirected and standard input at a terminal, the console still gets the terminal's screen, for
 // the typed line's echo.
-void startRun(Control& control, console::Console& console, Host& host) {
-  echoNo87(*host.standardOutput);
+void setUpConsole(Control& control, console::Console& console, Host& host) {
   const bool inputIsTerminal = console::isTerminal(STDIN_FILENO);
   const bool outputIsTerminal = console::isTerminal(STDOUT_FILENO);
   host.terminal = std::make_unique<console::TerminalSession>(inputIsTerminal, outputIsTerminal);
   console::ConsoleSetup setup;
   setup.route = outputIsTerminal ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
   setup.inputIsConsole = inputIsTerminal;
-  setup.stream = host.standardOutput.get();
+  setup.stream = &host.standardOutput;
   setup.screen = host.terminal->screen();
   setup.printer = &host.printer;
   setup.keys = inputIsTerminal ? host.terminal->keys() : nullptr;
   control.keyboard = host.terminal->keys();
   console.setUp(setup);
+  echoNo87(console, host.standardOutput);
+}
+
+// Makes the run's state and connects it to the host. False when the storage for
+// them ran out.
+bool startRun(int argc, char** argv, std::optional<RunState>& state, Host& host) {
+  try {
+    state.emplace();
+    state->control.commandLine = joinArguments(argc, argv);
+    setUpConsole(state->control, state->console, host);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 // Text of the failure report and the end of the run, in code page 437, written
@@ -82,7 +107,7 @@ void writeRunText(std::string_view text, console::Console& console, Host& host) 
   if (console.route() == console::ConsoleRoute::screen && screen != nullptr) {
     screen->writeHostText(text);
   } else {
-    host.standardOutput->write(text);
+    host.standardOutput.write(text);
   }
 }
 
@@ -118,43 +143,76 @@ EndReason runAndReport(console::Console& console, Host& host) {
     listing::runListing();
     return EndReason::normal;
   } catch (const RunFailure& failure) {
-    writeRunText(failureReport(failure), console, host);
+    writeRunText(failureReport(failure).view(), console, host);
   } catch (const RunBreak&) {
     writeRunText(report_text::interrupted, console, host);
     return EndReason::breakKey;
   } catch (const std::bad_alloc&) {
-    writeRunText(failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())),
-                 console, host);
+    writeRunText(
+        failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())).view(),
+        console, host);
   }
   return EndReason::failure;
+}
+
+// The listing and every end of it, up to the exit status.
+int runToItsEnd(RunState& state, Host& host, KeyboardWatcher& watcher) {
+  if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
+  EndReason reason = runAndReport(state.console, host);
+  int status = endRun(reason, state.console, host);
+  state.console.flushOutput();
+  // A termination that came while the run was writing ends it now, by its signal.
+  if (int signal = state.control.terminationSignal; signal != 0) endByTermination(signal);
+  // The terminal is given back while the watcher still catches a termination.
+  host.terminal->release();
+  return status;
+}
+
+// The reason standard output lost bytes, if it did: the first write that failed,
+// else its being pointed away from a table or memo file it named.
+std::string_view outputLoss(const Host& host, const std::optional<RunState>& state) {
+  int error = host.standardOutput.loss();
+  if (error == 0 && host.terminal != nullptr) error = host.terminal->standardOutputLoss();
+  if (error != 0) return std::strerror(error);
+  if (state.has_value() && state->files.divertedOutput()) return "is the table or memo file";
+  return {};
+}
+
+// A loss of standard output is said in one line on standard error, and its status
+// replaces the run's own: a script must not take a lost listing for a whole one.
+int withOutputLoss(int status, const Host& host, const std::optional<RunState>& state) {
+  const std::string_view reason = outputLoss(host, state);
+  if (reason.empty()) return status;
+  ReportText line;
+  for (std::string_view piece :
+       {std::string_view("kalmirox: standard output: "), reason, std::string_view("\n")}) {
+    line.append(piece);
+  }
+  console::writeAll(STDERR_FILENO, line.view());
+  return exitOutputLost;
 }
 
 }  // namespace
 
 int runTool(int argc, char** argv) {
-  // Asked about the tool, it answers before anything of a table run starts.
+  // Asked about the tool, it answers before anything of a table run starts: it
+  // opens no file, so the standard streams are taken as they are.
   if (Information asked = informationAsked(argc, argv); asked != Information::none) {
     return writeInformation(asked);
   }
-  Host host;
-  std::optional<RunState> state;
-  try {
-    state.emplace();
-    state->control.commandLine = joinArguments(argc, argv);
-  } catch (const std::bad_alloc&) {
-    host.standardOutput->write(
-        failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)));
-    return exitEnvironmentFailure;
-  }
+  const ClosedStreams closed = claimStandardStreams();  // before any file is opened
+  Host host(closed);
+  StorageReserve reserve;
   KeyboardWatcher watcher;
-  startRun(state->control, state->console, host);
-  if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
-  EndReason reason = runAndReport(state->console, host);
-  int status = endRun(reason, state->console, host);
-  // The terminal is given back while the watcher still catches a termination.
-  state->console.flushOutput();
-  host.terminal->release();
-  return status;
+  std::optional<RunState> state;
+  int status = exitEnvironmentFailure;
+  if (reserve.taken() && startRun(argc, argv, state, host)) {
+    status = runToItsEnd(*state, host, watcher);
+  } else {
+    host.standardOutput.write(
+        failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)).view());
+  }
+  return withOutputLoss(status, host, state);
 }
 
 }  // namespace kalmirox::run

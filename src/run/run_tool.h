@@ -7,7 +7,9 @@ namespace kalmirox::run {
 constexpr int exitNormal = 0;
 constexpr int exitFailure = 1;
 constexpr int exitBreak = 130;
-constexpr int exitOutputLost = 74;  // EX_IOERR: what standard output was given did not all arrive
+// Standard output lost bytes (a full disk, an I/O error, a closed standard output):
+// whatever the run's own end, since its output is not whole.
+constexpr int exitOutputLost = 74;
 constexpr int exitEnvironmentFailure = 255;
 
 // Runs the tool on its command line; returns the exit status.

@@ -29,7 +29,7 @@ constexpr std::string_view usage =
     "  Ctrl+P   echo the output to the printer /dev/lp0, or stop echoing\n"
     "\n"
     "Exit status: 0 after a normal end, 1 after a failure report, 130 after a\n"
-    "break, 255 when the run could not start.\n"
+    "break, 74 when standard output lost bytes, 255 when the run could not start.\n"
     "\n"
     "  --help      show this text\n"
     "  --version   show the version\n"

@@ -1,6 +1,7 @@
-// What the tool promises whatever the table: it never changes a file that exists,
-// a read-only table lists fully, and a closed pipe on standard output loses the
-// bytes while the run goes on to its normal end.
+// What the tool promises whatever the table and whatever its standard streams: it
+// never changes a file that exists, not even when a standard stream is closed or
+// names the table itself; a read-only table lists fully; and a FIFO is read as a
+// stream that ends when its writer closes.
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "support/fifo.h"
 #include "support/file_snapshot.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
@@ -15,6 +17,8 @@
 
 namespace kalmirox::support {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A table with a memo file whose header can be made to lie.
 TableSpec memoTable() {
@@ -68,21 +72,134 @@ TEST(NeverWrites, AReadOnlyTableListsFully) {
   EXPECT_NE(readOnly.out.find("two\r\n"), std::string::npos);
 }
 
-TEST(ClosedPipe, TheBytesAreLostAndTheRunEndsNormally) {
-  TempDir dir;
+// A table with memo texts whose listing takes several of the stream's 64 KiB buffers.
+TableSpec longMemoTable() {
   TableSpec t;
-  t.field("TEXT", 'C', 200);
-  for (int i = 0; i < 5000; ++i) t.record({std::string(199, 'x')});  // 1 MB of listing
-  t.writeTo(dir.path(), "BIG");
-  // head reads a little and goes; the tool's writes then meet a closed pipe.
-  RunResult r = Invocation("/bin/bash")
-                    .args({"-c", "\"$0\" big | head -c 100 > /dev/null; echo \"${PIPESTATUS[0]}\"",
-                           toolBinary().string()})
-                    .workingDirectory(dir.path())
-                    .run();
+  t.field("NAME", 'C', 40).field("SUM", 'N', 8, 2).field("NOTES", 'M', 10);
+  for (int i = 0; i < 800; ++i) {
+    const std::string text = "note " + std::to_string(i) + ": " +
+                             std::string(240, static_cast<char>('a' + i % 26)) + "\r\nend";
+    t.record({"customer " + std::to_string(i), std::to_string(i % 997) + ".25", t.memo(text)});
+  }
+  return t;
+}
+
+TEST(NeverWrites, NoStandardStreamCarriesOutputIntoTheTableOrTheMemoFile) {
+  TempDir dir;
+  longMemoTable().writeTo(dir.path(), "CUST");
+  // The start-up echo comes before the table is opened: it must not reach it either.
+  const RunResult reference =
+      Invocation::tool().arg("cust").env("NO87", "x").workingDirectory(dir.path()).run();
+  ASSERT_TRUE(reference.exitedWith(0)) << reference.describe();
+  ASSERT_GT(reference.out.size(), 3u * 64 * 1024);
+  const std::string closed = "kalmirox: standard output: Bad file descriptor\n";
+  const std::string full = "kalmirox: standard output: No space left on device\n";
+  const std::string named = "kalmirox: standard output: is the table or memo file\n";
+  struct Case {
+    const char* redirections;  // of the tool's standard streams, as bash writes them
+    int status;
+    bool listed;      // the listing reaches the captured standard output
+    std::string err;  // what reaches the captured standard error
+  };
+  const Case cases[] = {
+      {"", 0, true, ""},
+      {"<&-", 0, true, ""},
+      {">&-", 74, false, closed},
+      {"2>&-", 0, true, ""},
+      {"<&- >&-", 74, false, closed},
+      {"<&- 2>&-", 0, true, ""},
+      {">&- 2>&-", 74, false, ""},
+      {"<&- >&- 2>&-", 74, false, ""},
+      {"<CUST.DBF", 0, true, ""},
+      {">>CUST.DBF", 74, false, named},
+      {"1<>CUST.DBT", 74, false, named},
+      {"<&- 1<>CUST.DBF", 74, false, named},
+      {"2>>CUST.DBF", 0, true, ""},
+      {"2<>CUST.DBT >&-", 74, false, ""},
+      {">>CUST.DBT 2>&1", 74, false, ""},
+      {"<&- >/dev/full", 74, false, full},
+      {">/dev/full 2>&-", 74, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirections);
+    FileSnapshot table(dir.file("CUST.DBF"));
+    FileSnapshot memo(dir.file("CUST.DBT"));
+    RunResult r = Invocation::toolInShell(std::string("exec \"$0\" cust ") + c.redirections)
+                      .env("NO87", "x")
+                      .workingDirectory(dir.path())
+                      .run();
+    EXPECT_TRUE(r.exitedWith(c.status)) << r.describe();
+    EXPECT_TRUE(r.out == (c.listed ? reference.out : "")) << r.out.size() << " bytes on stdout";
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(table.changeSince(), "");
+    EXPECT_EQ(memo.changeSince(), "");
+  }
+}
+
+TEST(NeverWrites, AListingIntoAFifoArrivesWhole) {
+  TempDir dir;
+  longMemoTable().writeTo(dir.path(), "CUST");
+  const RunResult reference = Invocation::tool().arg("cust").workingDirectory(dir.path()).run();
+  FileSnapshot table(dir.file("CUST.DBF"));
+  FileSnapshot memo(dir.file("CUST.DBT"));
+  RunResult r =
+      Invocation::toolInShell("mkfifo OUT.FIFO; cat OUT.FIFO >OUT.LST & exec \"$0\" cust >OUT.FIFO")
+          .workingDirectory(dir.path())
+          .run();
   ASSERT_TRUE(r.exitedWith(0)) << r.describe();
-  EXPECT_EQ(r.out, "0\n");  // not 141: no death by SIGPIPE
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(dir.read("OUT.LST") == reference.out);
+  EXPECT_EQ(table.changeSince(), "");
+  EXPECT_EQ(memo.changeSince(), "");
+}
+
+// A table and its memo texts as FIFOs deliver them: read as streams, in the order
+// the listing asks for them. So the FIFO table holds no terminator byte (the
+// records follow the descriptors at once) and the memo FIFO no header block (the
+// texts follow each other, one block each).
+TableSpec streamableTable() {
+  TableSpec t;
+  t.terminator(std::nullopt);
+  t.field("NOTES", 'M', 10).field("WHEN", 'D', 8).field("NAME", 'C', 120);
+  t.record({t.memo("one\r\ntwo"), "19940315", "first"});
+  t.record({t.memo(std::string(300, 'm')), "20240101", "second"});
+  t.record({t.memo("three"), "20241231", "third"});
+  return t;
+}
+
+TEST(Fifos, AFifoTableAndMemoFileAreReadAsStreamsThatEndWithTheirWriter) {
+  // Both files end early: the last record inside its name, the last memo text
+  // before its end mark. Read past their end, a file and a FIFO whose writer has
+  // closed alike give zero bytes, so the listings are the same.
+  TempDir files;
+  streamableTable().writeTo(files.path(), "CUST");
+  const std::string table = files.read("CUST.DBF");
+  const std::string memo = files.read("CUST.DBT");
+  files.write("CUST.DBF", table.substr(0, table.size() - 1 - 100));
+  files.write("CUST.DBT", memo.substr(0, memo.rfind("three") + 3));
+  const RunResult fromFiles = Invocation::tool().arg("cust").workingDirectory(files.path()).run();
+  ASSERT_TRUE(fromFiles.exitedWith(0)) << fromFiles.describe();
+  ASSERT_NE(fromFiles.out.find(std::string(300, 'm')), std::string::npos);
+  ASSERT_NE(fromFiles.out.find("thr\r\n"), std::string::npos);
+
+  TempDir dir;
+  Fifo tableFifo(dir.file("CUST.DBF"));
+  Fifo memoFifo(dir.file("CUST.DBT"));
+  tableFifo.write(files.read("CUST.DBF"));
+  memoFifo.write(files.read("CUST.DBT").substr(memoBlockSize));
+  tableFifo.closeWriter();
+  memoFifo.closeWriter();
+  RunResult r = Invocation::tool().arg("cust").workingDirectory(dir.path()).timeout(10s).run();
+  ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+  EXPECT_EQ(r.out, fromFiles.out);
+}
+
+TEST(Fifos, AFifoTableWithoutAWriterIsAnEmptyFileAndTheRunDoesNotWait) {
+  TempDir dir;
+  Fifo table(dir.file("CUST.DBF"));
+  table.closeWriter();
+  RunResult r = Invocation::tool().arg("cust").workingDirectory(dir.path()).timeout(10s).run();
+  ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+  EXPECT_EQ(r.out, "This is not a dBASE III file\r\n");
 }
 
 }  // namespace

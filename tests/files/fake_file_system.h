@@ -41,10 +41,12 @@ class FakeFileSystem final : public FileSystem {
   std::deque<int> readRefusals;         // one per read request, 0 serves it; then served
   std::size_t largestPiece = SIZE_MAX;  // a read serves at most this many bytes
   int closeRefusal = 0;
+  std::map<int, std::string> streamFiles;  // the file a standard stream names, by its descriptor
 
   std::vector<Access> openAttempts;
   std::vector<ReadRequest> reads;
   std::vector<FileHandle> openHandles;
+  std::vector<int> nulledStreams;  // pointed at the null device, in order
 
   std::optional<std::string> currentDirectory() override { return cwd; }
 
@@ -106,6 +108,17 @@ class FakeFileSystem final : public FileSystem {
   int close(FileHandle handle) override {
     std::erase(openHandles, handle);
     return closeRefusal;
+  }
+
+  bool sameFile(FileHandle handle, int stream) override {
+    auto named = streamFiles.find(stream);
+    return named != streamFiles.end() &&
+           named->second == handlePaths_.at(static_cast<std::size_t>(handle - 100));
+  }
+
+  void pointAtNullDevice(int stream) override {
+    streamFiles.erase(stream);
+    nulledStreams.push_back(stream);
   }
 
  private:

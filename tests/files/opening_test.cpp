@@ -2,6 +2,8 @@
 // the creation of a missing file, the fallback accesses, devices, and the room an
 // entry takes.
 #include <array>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -13,6 +15,7 @@
 #include "files/files.h"
 #include "files_test_support.h"
 #include "run/run_state.h"
+#include "support/fifo.h"
 
 namespace kalmirox::files {
 namespace {
@@ -108,8 +111,41 @@ TEST_F(OpenOnHostTest, AFileThatForbidsWritingOrReadingOpensWithTheAccessLeft) {
   openFile("CUST.DBT", memoFileNumber);
   EXPECT_EQ(theFiles().find(memoFileNumber)->access(), Access::writeOnly);
   EXPECT_FAILURE(readText(memoFileNumber, 4), FailureCode::pathFileAccessError);
+  EXPECT_EQ(::write(theFiles().find(memoFileNumber)->handle(), "x", 1), -1);  // nor write
   fs::permissions("CUST.DBT", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(scratch.read("CUST.DBT"), "memo");
+}
+
+TEST_F(OpenOnHostTest, TheHandleKeptForReadingCannotWriteAndWaitsInItsReads) {
+  scratch.write("CUST.DBF", "\x03 table");
+  support::Fifo fifo(scratch.file("PIPE.DBF"));
+  fifo.write("fifo bytes");
+  fifo.closeWriter();
+  struct Case {
+    const char* name;
+    std::string bytes;  // the first bytes a read gives
+  };
+  const Case cases[] = {
+      {"CUST.DBF", "\x03 tabl"},
+      {"C:\\DEV\\NULL", std::string(6, '\0')},
+      {"C:\\DEV\\ZERO", std::string(6, '\0')},
+      {"PIPE.DBF", "fifo b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openFile(c.name, tableFileNumber);
+    const ByteFile& file = *theFiles().find(tableFileNumber);
+    EXPECT_EQ(file.access(), Access::readWrite);  // as the retries judged it
+    const int flags = ::fcntl(file.handle(), F_GETFL);
+    EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+    EXPECT_EQ(flags & O_NONBLOCK, 0);
+    errno = 0;
+    EXPECT_EQ(::write(file.handle(), "x", 1), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(readText(tableFileNumber, 6), c.bytes);
+    closeAllFiles();
+  }
+  EXPECT_EQ(scratch.read("CUST.DBF"), "\x03 table");
 }
 
 TEST_F(OpenOnHostTest, HostCharacterDevicesAreStreams) {
@@ -296,6 +332,32 @@ TEST_F(FallbackAccessTest, ARefusedAccessIsTriedForWritingOnlyThenReadingOnly) {
       EXPECT_EQ(theFiles().find(tableFileNumber), nullptr);
     }
     EXPECT_EQ(host.openAttempts, c.attempts);
+  }
+}
+
+TEST(DivertedStreamTest, AStandardStreamNamingTheFileOpenedIsPointedAtTheNullDevice) {
+  struct Case {
+    const char* label;
+    std::map<int, std::string> streams;  // the file each standard stream names
+    std::vector<int> nulled;
+    bool outputDiverted;
+  };
+  const Case cases[] = {
+      {"neither", {{1, "/WORK/OUT.LST"}, {2, "/dev/pts/0"}}, {}, false},
+      {"standard output", {{1, "/WORK/CUST.DBF"}}, {1}, true},
+      {"standard error", {{2, "/WORK/CUST.DBF"}}, {2}, false},
+      {"both", {{1, "/WORK/CUST.DBF"}, {2, "/WORK/CUST.DBF"}}, {1, 2}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeFileSystem host;
+    host.files["/WORK/CUST.DBF"].bytes = "table";
+    host.streamFiles = c.streams;
+    run::RunState state;
+    theFiles().useFileSystem(host);
+    openFile("CUST.DBF", tableFileNumber);
+    EXPECT_EQ(host.nulledStreams, c.nulled);
+    EXPECT_EQ(theFiles().divertedOutput(), c.outputDiverted);
   }
 }
 

@@ -18,7 +18,7 @@ constexpr StepSite site{0x0210};
 const std::string place = " in Zeile Keine Zeilennummer in Modul KALMIROX an Adresse 0E5D:0210";
 
 TEST(FailureReportTest, OrdinaryFailureGivesMessageAndPlaceOnALineOfItsOwn) {
-  EXPECT_EQ(failureReport(RunFailure::ordinary(FailureCode::overflow, site)),
+  EXPECT_EQ(failureReport(RunFailure::ordinary(FailureCode::overflow, site)).view(),
             "\r\n\x9A"s
             "berlauf" +
                 place + "\r\n");
@@ -50,27 +50,27 @@ TEST(FailureReportTest, MessagesAreCodePage437) {
 TEST(FailureReportTest, NumberWithoutMessageReportsTheTextOf255) {
   for (std::uint8_t number : {1, 3, 77, 254}) {
     SCOPED_TRACE(number);
-    EXPECT_EQ(failureReport(RunFailure::ordinaryNumber(number, site)),
+    EXPECT_EQ(failureReport(RunFailure::ordinaryNumber(number, site)).view(),
               "\r\nFehler kann nicht ausgegeben werden" + place + "\r\n");
   }
 }
 
 TEST(FailureReportTest, OtherKindsHaveTheirOwnForms) {
-  EXPECT_EQ(failureReport(RunFailure::fatal(FatalFailure::stringSpaceCorrupt, site)),
+  EXPECT_EQ(failureReport(RunFailure::fatal(FatalFailure::stringSpaceCorrupt, site)).view(),
             "\r\nZeichenkettenbereich besch\x84"
             "digt" +
                 place + "\r\n");
-  EXPECT_EQ(failureReport(RunFailure::startUp(StartUpFailure::dosVersion)),
+  EXPECT_EQ(failureReport(RunFailure::startUp(StartUpFailure::dosVersion)).view(),
             "\r\nDOS 2.10 oder h\x94here Version erforderlich\r\n");
-  EXPECT_EQ(failureReport(RunFailure::environment(EnvironmentFailure::stackOverflow)),
+  EXPECT_EQ(failureReport(RunFailure::environment(EnvironmentFailure::stackOverflow)).view(),
             "\r\nLaufzeitfehler R6000\r\n- Stapel\x81"
             "berlauf\r\n");
-  EXPECT_EQ(failureReport(RunFailure::environment(EnvironmentFailure::unexpectedInterrupt)),
+  EXPECT_EQ(failureReport(RunFailure::environment(EnvironmentFailure::unexpectedInterrupt)).view(),
             "\r\nLaufzeitfehler R6015\r\n- Unerwarteter Interrupt\r\n");
 }
 
 TEST(FailureReportTest, AddressIsUpperCaseHexInTwoGroupsOfFour) {
-  EXPECT_EQ(failureReport(RunFailure::ordinary(FailureCode::overflow, StepSite{0xABC})),
+  EXPECT_EQ(failureReport(RunFailure::ordinary(FailureCode::overflow, StepSite{0xABC})).view(),
             "\r\n\x9A"s
             "berlauf in Zeile Keine Zeilennummer in Modul KALMIROX an Adresse 0E5D:0ABC\r\n");
 }

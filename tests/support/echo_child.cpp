@@ -8,11 +8,13 @@
 //   env NAME     writes the variable's value, or <unset>, and a line feed
 //   cwd          writes the current directory and a line feed
 //   stdin-kind   writes fifo, file, chardev or other, and a line feed
+//   stdout-mode  writes nonblocking or blocking (O_NONBLOCK of standard output), and a line feed
 //   sleep MS     sleeps MS milliseconds
 //   raise SIG    raises signal SIG
 //   exit N       ends with status N (the status is 0 after the last command)
 #include <array>
 #include <cstddef>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
@@ -60,6 +62,10 @@ std::string inputKind() {
   return "other";
 }
 
+std::string stdoutMode() {
+  return (::fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0 ? "nonblocking" : "blocking";
+}
+
 void sleepMilliseconds(long ms) {
   timespec pause{ms / 1000, (ms % 1000) * 1'000'000};
   while (::nanosleep(&pause, &pause) != 0) {
@@ -77,6 +83,8 @@ int main(int argc, char** argv) {
       copyInput();
     } else if (command == "stdin-kind") {
       writeAll(STDOUT_FILENO, inputKind() + "\n");
+    } else if (command == "stdout-mode") {
+      writeAll(STDOUT_FILENO, stdoutMode() + "\n");
     } else if (command == "cwd") {
       std::array<char, 4096> path{};
       const char* cwd = ::getcwd(path.data(), path.size());

@@ -130,5 +130,36 @@ TEST(HarnessEnd, HangIsKilledAtTheTimeoutAndKeepsItsOutput) {
   EXPECT_EQ(r.out, "before the hang");
 }
 
+TEST(HarnessOutput, StandardOutputCanBeNonBlockingAndReadSlowly) {
+  const RunResult plain = echoChild().arg("stdout-mode").run();
+  EXPECT_EQ(plain.out, "blocking\n");
+  const RunResult set = echoChild().stdoutNonBlocking().arg("stdout-mode").run();
+  EXPECT_EQ(set.out, "nonblocking\n");
+  // The stand-in gives up at the first write that is refused: a slow reader fills
+  // the pipe, and the non-blocking write meets EAGAIN.
+  const RunResult full =
+      echoChild().stdoutNonBlocking().stdoutReadPause(5ms).args({"big", "4194304"}).run();
+  EXPECT_TRUE(full.exitedWith(120)) << full.describe().substr(0, 200);
+  EXPECT_LT(full.out.size(), 4194304u);
+}
+
+TEST(HarnessLimits, TheAddressSpaceLimitReachesTheChild) {
+  // A shell says it in KiB; the stand-in cannot, as a sanitized build needs more
+  // address space than any limit allows.
+  const RunResult r =
+      Invocation("/bin/sh").args({"-c", "ulimit -v"}).addressSpaceLimit(512u << 20).run();
+  EXPECT_EQ(r.out, std::to_string(512u << 10) + "\n");
+}
+
+TEST(HarnessStart, AStartedChildCanBeWatchedAndSignalledBeforeItFinishes) {
+  RunningProcess child = echoChild().args({"out", "before", "sleep", "60000"}).start();
+  ASSERT_TRUE(child.awaitSleeping());
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  const RunResult r = child.finish();
+  EXPECT_EQ(r.signal, SIGTERM) << r.describe();
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, "before");
+}
+
 }  // namespace
 }  // namespace kalmirox::support

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +11,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -122,6 +125,8 @@ struct ChildSetup {
   std::vector<char*> envp;
   std::string program;
   std::optional<std::string> directory;
+  std::optional<rlim_t> addressSpaceLimit;
+  bool stdoutNonBlocking = false;
 };
 
 void pointInto(std::vector<std::string>& strings, std::vector<char*>& pointers) {
@@ -150,6 +155,11 @@ void placeFd(int from, int target) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (setup.stdoutNonBlocking) ::fcntl(STDOUT_FILENO, F_SETFL, O_NONBLOCK);
+  if (setup.addressSpaceLimit) {
+    const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
   if (!setup.directory || ::chdir(setup.directory->c_str()) == 0) {
     ::execve(setup.program.c_str(), setup.argv.data(), setup.envp.data());
   }
@@ -158,13 +168,15 @@ void placeFd(int from, int target) {
   ::_exit(127);
 }
 
-// Reads what is there; closes the pipe at its end or on an error.
-void drain(Fd& fd, std::string& into) {
+// Reads what is there, or only one chunk of it; closes the pipe at its end or on
+// an error.
+void drain(Fd& fd, std::string& into, bool oneChunk = false) {
   std::array<char, chunkSize> buffer;
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
     if (n > 0) {
       into.append(buffer.data(), static_cast<std::size_t>(n));
+      if (oneChunk) return;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -247,6 +259,12 @@ Invocation::Invocation(std::filesystem::path program) : program_(std::move(progr
 
 Invocation Invocation::tool() { return Invocation(toolBinary()); }
 
+Invocation Invocation::toolInShell(std::string script) {
+  Invocation shell("/bin/bash");
+  shell.args({"-c", std::move(script), toolBinary().string()});
+  return shell;
+}
+
 Invocation& Invocation::arg(std::string argument) {
   arguments_.push_back(std::move(argument));
   return *this;
@@ -295,7 +313,30 @@ Invocation& Invocation::timeout(std::chrono::milliseconds limit) {
   return *this;
 }
 
-RunResult Invocation::run() const {
+Invocation& Invocation::addressSpaceLimit(std::size_t bytes) {
+  addressSpaceLimit_ = bytes;
+  return *this;
+}
+
+Invocation& Invocation::stdoutNonBlocking() {
+  stdoutNonBlocking_ = true;
+  return *this;
+}
+
+Invocation& Invocation::stdoutReadPause(std::chrono::milliseconds pause) {
+  stdoutReadPause_ = pause;
+  return *this;
+}
+
+RunResult Invocation::run() const { return start().finish(); }
+
+struct RunningProcess::Pipes {
+  Fd output;
+  Fd error;
+  Fd input;  // the writing end, while there is input left to feed
+};
+
+RunningProcess Invocation::start() const {
   ChildSetup setup;
   setup.program = program_.string();
   setup.argvStrings.push_back(program_.filename().string());
@@ -304,6 +345,8 @@ RunResult Invocation::run() const {
   pointInto(setup.argvStrings, setup.argv);
   pointInto(setup.envStrings, setup.envp);
   if (workingDirectory_) setup.directory = workingDirectory_->string();
+  if (addressSpaceLimit_) setup.addressSpaceLimit = static_cast<rlim_t>(*addressSpaceLimit_);
+  setup.stdoutNonBlocking = stdoutNonBlocking_;
 
   Fd childInput;
   Fd inputWriter;
@@ -326,7 +369,6 @@ RunResult Invocation::run() const {
   Pipe error = makePipe();
   Pipe report = makePipe();
 
-  const SigpipeBlocked sigpipeBlocked;
   const Clock::time_point deadline = Clock::now() + timeout_;
   const pid_t pid = ::fork();
   if (pid < 0) failWithErrno("fork");
@@ -348,44 +390,105 @@ RunResult Invocation::run() const {
     failWithErrno("cannot run " + setup.program +
                   (setup.directory ? " in " + *setup.directory : std::string()));
   }
-
-  RunResult result;
   setNonBlocking(output.read.get());
   setNonBlocking(error.read.get());
-  std::size_t written = 0;
-  if (inputWriter.open()) {
-    setNonBlocking(inputWriter.get());
-    feed(inputWriter, input_, written);
+  if (inputWriter.open()) setNonBlocking(inputWriter.get());
+  auto pipes = std::make_unique<RunningProcess::Pipes>(
+      RunningProcess::Pipes{std::move(output.read), std::move(error.read), std::move(inputWriter)});
+  return RunningProcess(pid, deadline, inputKind_ == InputKind::pipe ? input_ : std::string(),
+                        stdoutReadPause_, std::move(pipes));
+}
+
+RunningProcess::RunningProcess(int pid, Clock::time_point deadline, std::string input,
+                               std::chrono::milliseconds stdoutReadPause,
+                               std::unique_ptr<Pipes> pipes)
+    : pid_(pid),
+      deadline_(deadline),
+      input_(std::move(input)),
+      stdoutReadPause_(stdoutReadPause),
+      pipes_(std::move(pipes)) {}
+
+RunningProcess::RunningProcess(RunningProcess&& other) noexcept
+    : pid_(other.pid_),
+      deadline_(other.deadline_),
+      input_(std::move(other.input_)),
+      stdoutReadPause_(other.stdoutReadPause_),
+      pipes_(std::move(other.pipes_)) {}
+
+RunningProcess::~RunningProcess() {
+  if (pipes_ == nullptr) return;
+  killGroup(pid_);
+  RunResult ignored;
+  reap(pid_, ignored);
+}
+
+bool RunningProcess::awaitSleeping(std::chrono::milliseconds limit) const {
+  const std::string statPath = "/proc/" + std::to_string(pid_) + "/stat";
+  const Clock::time_point until = Clock::now() + limit;
+  for (;;) {
+    std::FILE* stat = std::fopen(statPath.c_str(), "r");
+    if (stat == nullptr) return false;
+    std::array<char, 512> line{};
+    const bool read = std::fgets(line.data(), line.size(), stat) != nullptr;
+    std::fclose(stat);
+    if (!read) return false;
+    // "pid (name) S ...": the state follows the name's closing parenthesis.
+    const char* close = std::strrchr(line.data(), ')');
+    if (close == nullptr || close[1] == '\0') return false;
+    const char state = close[2];
+    if (state == 'S') return true;
+    if (state == 'Z' || state == 'X') return false;
+    if (Clock::now() >= until) return false;
+    const timespec pause{0, 1'000'000};
+    ::nanosleep(&pause, nullptr);
   }
-  while (output.read.open() || error.read.open() || inputWriter.open()) {
-    const int wait = millisecondsUntil(deadline);
+}
+
+RunResult RunningProcess::finish() {
+  if (pipes_ == nullptr) throw std::logic_error("RunningProcess::finish called twice");
+  Pipes& p = *pipes_;
+  const SigpipeBlocked sigpipeBlocked;
+  RunResult result;
+  std::size_t written = 0;
+  if (p.input.open()) feed(p.input, input_, written);
+  const bool slowly = stdoutReadPause_.count() > 0;
+  while (p.output.open() || p.error.open() || p.input.open()) {
+    const int wait = millisecondsUntil(deadline_);
     if (wait == 0) {
       result.timedOut = true;
       break;
     }
-    std::array<pollfd, 3> fds{{{output.read.get(), POLLIN, 0},
-                               {error.read.get(), POLLIN, 0},
-                               {inputWriter.get(), POLLOUT, 0}}};
+    std::array<pollfd, 3> fds{
+        {{p.output.get(), POLLIN, 0}, {p.error.get(), POLLIN, 0}, {p.input.get(), POLLOUT, 0}}};
     if (::poll(fds.data(), fds.size(), wait) < 0) {
       if (errno == EINTR) continue;
       failWithErrno("poll");
     }
-    if (fds[0].revents != 0) drain(output.read, result.out);
-    if (fds[1].revents != 0) drain(error.read, result.err);
+    if (fds[0].revents != 0) {
+      drain(p.output, result.out, slowly);
+      if (slowly) {
+        const auto pause = std::chrono::duration_cast<std::chrono::nanoseconds>(stdoutReadPause_);
+        const timespec time{static_cast<time_t>(pause.count() / 1'000'000'000),
+                            static_cast<long>(pause.count() % 1'000'000'000)};
+        ::nanosleep(&time, nullptr);
+      }
+    }
+    if (fds[1].revents != 0) drain(p.error, result.err);
     if ((fds[2].revents & POLLOUT) != 0) {
-      feed(inputWriter, input_, written);
+      feed(p.input, input_, written);
     } else if (fds[2].revents != 0) {
-      inputWriter.reset();
+      p.input.reset();
     }
   }
-  if (!result.timedOut && !reapBefore(pid, deadline, result)) result.timedOut = true;
+  if (!result.timedOut && !reapBefore(pid_, deadline_, result)) result.timedOut = true;
   if (result.timedOut) {
-    killGroup(pid);
-    reap(pid, result);
+    killGroup(pid_);
+    reap(pid_, result);
     // What the child wrote before it was killed helps to see where it hung.
-    if (output.read.open()) drain(output.read, result.out);
-    if (error.read.open()) drain(error.read, result.err);
+    if (p.output.open()) drain(p.output, result.out);
+    if (p.error.open()) drain(p.error, result.err);
   }
+  pipes_.reset();
   return result;
 }
 

@@ -14,11 +14,19 @@
 // of its own. A run that outlasts its timeout (20 s unless set) is killed with
 // SIGKILL, with the whole group, and reported as timed out, so a hang fails the
 // test instead of holding up the suite.
+//
+// A test that acts on the child while it runs starts it instead:
+//
+//   RunningProcess child = Invocation::tool().arg("cust").start();
+//   ASSERT_TRUE(child.awaitSleeping());   // e.g. blocked in a read
+//   ::kill(child.pid(), SIGTERM);
+//   RunResult r = child.finish();
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,11 +59,16 @@ std::map<std::string, std::string> minimalEnvironment();
 // The path of the built kalmirox binary.
 std::filesystem::path toolBinary();
 
+class RunningProcess;
+
 class Invocation {
  public:
   explicit Invocation(std::filesystem::path program);
   // An invocation of the built kalmirox.
   static Invocation tool();
+  // A bash script that runs the built kalmirox as "$0", for what only a shell
+  // sets up: `exec "$0" cust >&- 2>>CUST.DBF`, `ulimit -f 8`, a pipeline.
+  static Invocation toolInShell(std::string script);
 
   // Appends one argument (argv[1] on); argv[0] is the program's file name.
   Invocation& arg(std::string argument);
@@ -70,10 +83,19 @@ class Invocation {
   Invocation& stdinPipe(std::string bytes);
   Invocation& stdinFile(std::string bytes);
   Invocation& timeout(std::chrono::milliseconds limit);
+  // The child's address space limit (RLIMIT_AS), as `ulimit -v` sets it.
+  Invocation& addressSpaceLimit(std::size_t bytes);
+  // Standard output is set non-blocking (O_NONBLOCK) before the program starts.
+  Invocation& stdoutNonBlocking();
+  // Standard output is read slowly: one read of at most 64 KiB, then this pause.
+  Invocation& stdoutReadPause(std::chrono::milliseconds pause);
 
   // Runs the program to its end or to the timeout. Throws std::runtime_error
   // when it cannot be started at all (no such program, no such directory).
   RunResult run() const;
+  // Starts the program; its standard output and error are not read before
+  // finish(). Throws as run() does.
+  RunningProcess start() const;
 
  private:
   std::filesystem::path program_;
@@ -83,6 +105,39 @@ class Invocation {
   InputKind inputKind_ = InputKind::devNull;
   std::string input_;
   std::chrono::milliseconds timeout_{20000};
+  std::optional<std::size_t> addressSpaceLimit_;
+  bool stdoutNonBlocking_ = false;
+  std::chrono::milliseconds stdoutReadPause_{0};
+};
+
+// A child that has been started and not yet finished. Dropped unfinished, it is
+// killed with its group.
+class RunningProcess {
+ public:
+  RunningProcess(RunningProcess&& other) noexcept;
+  RunningProcess& operator=(RunningProcess&&) = delete;
+  ~RunningProcess();
+
+  int pid() const { return pid_; }
+  // Waits until the child sleeps in a wait of its own (its state in /proc is S:
+  // a read, a write or a poll that blocks); false when it does not within `limit`
+  // or ends first.
+  bool awaitSleeping(std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+  // Feeds its input, reads its output and error, and waits for its end or its
+  // timeout, as Invocation::run does. Call it once.
+  RunResult finish();
+
+ private:
+  friend class Invocation;
+  struct Pipes;
+  RunningProcess(int pid, std::chrono::steady_clock::time_point deadline, std::string input,
+                 std::chrono::milliseconds stdoutReadPause, std::unique_ptr<Pipes> pipes);
+
+  int pid_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::string input_;
+  std::chrono::milliseconds stdoutReadPause_;
+  std::unique_ptr<Pipes> pipes_;  // null once finished
 };
 
 }  // namespace kalmirox::support
