@@ -114,7 +114,7 @@ constexpr std::array<std::uint64_t, highestPoint - lowestPoint + 1> reaches = []
 // Between 10 and 100 (P = 2) the bound is 64; from 10^15 to 10^16 it is 2^52.
 static_assert(reaches[2 - lowestPoint] == 64 * powersOfTen[16]);
 static_assert(reaches[16 - lowestPoint] == (std::uint64_t{1} << 52) * 100);
-// Every decade has a part that passes, and never its power of ten (4 above).
+// In every decade a lower part passes and an upper part does not.
 static_assert([] {
   for (std::uint64_t bound : reaches) {
     if (bound <= lowestEighteenDigits || bound >= 10 * lowestEighteenDigits) return false;
