@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Times commands in one run, alternating them round by round, and prints each
-one's median wall time, its ratio to the first command and its peak memory; then
-the goals given, each with its measured ratio and whether it holds.
+"""Times commands in one run, alternating them round by round (each round starting
+one command further on), and prints each one's median wall time, its ratio to the
+first command and its peak memory; then the goals given, each with its measured
+ratio and whether it holds.
 
     measure.py --rounds 9 --title WIDE --values-of WIDE.DBF \\
         --goal 'kalmirox/pgdbf <= 0.8' --goal 'peak kalmirox < 4096' \\
@@ -110,8 +111,12 @@ def main():
     walls = {name: [] for name, _ in named}
     # The memory run doubles as a warm-up: it fills the page cache.
     peaks = {name: peak_memory(argv) for name, argv in named}
-    for _ in range(args.rounds):
-        for name, argv in named:
+    # Each round starts one command further on: a command run right after a long
+    # one (python3-dbfread) starts with cold caches, and no command should always
+    # be the one that does.
+    for round_number in range(args.rounds):
+        start = round_number % len(named)
+        for name, argv in named[start:] + named[:start]:
             walls[name].append(run_once(argv))
     medians = {name: statistics.median(walls[name]) for name, _ in named}
     first = named[0][0]
