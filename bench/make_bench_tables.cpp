@@ -3,6 +3,11 @@
 //   WIDE.DBF             32767 records of twelve fields of every type, no memo file
 //   MEMO.DBF + MEMO.DBT  32767 records whose memo texts run over one to five blocks,
 //                        with hard and soft line breaks: some 45 MB of memo file
+//   NUMERIC.DBF          32767 records of fourteen fields, eight of them numbers of
+//                        widths 5 to 14 with 0 to 6 decimals
+//   PLAIN.DBF            32767 records of six fields: character, date and logical
+//                        fields and two numbers
+//   ONE.DBF              PLAIN's layout with one record: what start-up costs
 //
 // The contents are fixed (a seeded generator), so that every run measures the same bytes.
 #include <cstdio>
@@ -87,6 +92,38 @@ TableSpec wideTable(std::mt19937& random) {
   return t;
 }
 
+TableSpec numericTable(std::mt19937& random) {
+  TableSpec t;
+  t.field("ACCOUNT", 'N', 8).field("NAME", 'C', 20).field("OPENED", 'D', 8).field("QTY", 'N', 5);
+  t.field("PRICE", 'N', 9, 2).field("AMOUNT", 'N', 12, 2).field("ACTIVE", 'L', 1);
+  t.field("RATE", 'N', 7, 4).field("WEIGHT", 'N', 8, 3).field("REGION", 'C', 4);
+  t.field("BALANCE", 'N', 14, 2).field("FACTOR", 'N', 10, 6).field("CLOSED", 'D', 8);
+  t.field("NOTE", 'C', 12);
+  t.lastUpdate(2024, 3, 15);
+  for (int i = 0; i < recordCount; ++i) {
+    t.record({std::to_string(10000000 + i), words(random, 20), date(random), number(random, 4, 0),
+              number(random, 7, 2), number(random, 10, 2), i % 4 ? "T" : "F", number(random, 5, 4),
+              number(random, 6, 3), word(random).substr(0, 4), number(random, 12, 2),
+              number(random, 8, 6), date(random), word(random)},
+             i % 50 == 0 ? '*' : ' ');
+  }
+  return t;
+}
+
+// PLAIN's fields; `records` of them.
+TableSpec plainTable(std::mt19937& random, int records) {
+  TableSpec t;
+  t.field("CODE", 'C', 10).field("NAME", 'C', 30).field("BORN", 'D', 8).field("MEMBER", 'L', 1);
+  t.field("POINTS", 'N', 6).field("SALDO", 'N', 9, 2);
+  t.lastUpdate(2024, 3, 15);
+  for (int i = 0; i < records; ++i) {
+    t.record({"K" + std::to_string(100000 + i), words(random, 30), date(random), i % 3 ? "T" : "F",
+              number(random, 5, 0), number(random, 7, 2)},
+             i % 50 == 49 ? '*' : ' ');
+  }
+  return t;
+}
+
 TableSpec memoTable(std::mt19937& random) {
   TableSpec t;
   t.field("CUSTNO", 'N', 6)
@@ -113,6 +150,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(argv[1]);
     wideTable(random).writeTo(argv[1], "WIDE");
     memoTable(random).writeTo(argv[1], "MEMO");
+    numericTable(random).writeTo(argv[1], "NUMERIC");
+    plainTable(random, recordCount).writeTo(argv[1], "PLAIN");
+    plainTable(random, 1).writeTo(argv[1], "ONE");
   } catch (const std::exception& e) {
     std::cerr << "make-bench-tables: " << e.what() << "\n";
     return 1;

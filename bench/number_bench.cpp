@@ -2,6 +2,7 @@
 // numbers and the doubles they hold. Items are numbers read or rendered.
 #include <array>
 #include <benchmark/benchmark.h>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +72,13 @@ void formatDoubleOfFieldQuotients(benchmark::State& state) {
 }
 BENCHMARK(formatDoubleOfFieldQuotients);
 
+// Quotients below 10^-7: a small value with many decimals.
+void formatDoubleOfSmallQuotients(benchmark::State& state) {
+  const std::array<double, 4> quotients = {5.0 / 1e9, 12345.0 / 1e12, -3.0 / 1e12, 75.0 / 1e16};
+  formatValues(state, quotients);
+}
+BENCHMARK(formatDoubleOfSmallQuotients);
+
 // Numeric fields without decimals, and memo block numbers: whole numbers.
 void formatDoubleOfWholeNumbers(benchmark::State& state) {
   constexpr std::array<double, 8> wholes = {123456.0, -4711.0,      1.0,   32767.0,
@@ -88,6 +96,22 @@ void readAndFormatFieldTexts(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * held.size()));
 }
 BENCHMARK(readAndFormatFieldTexts);
+
+// The same texts as a numeric field prints them: the shortcut, straight from the
+// digits for all but "99.99" and "-0.0001" (which it divides and prints the general
+// way's steps), and the general way for a text it does not answer.
+void fieldNumberTextOrGeneralWay(benchmark::State& state) {
+  run::RunState run;
+  std::vector<TextValue> held(fieldTexts.begin(), fieldTexts.end());
+  for (auto _ : state) {
+    for (const TextValue& text : held) {
+      std::optional<NumberText> shown = fieldNumberText(text.view(), 0);
+      benchmark::DoNotOptimize(shown ? *shown : formatDouble(readNumber(text)));
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * held.size()));
+}
+BENCHMARK(fieldNumberTextOrGeneralWay);
 
 }  // namespace
 }  // namespace kalmirox::text

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,6 +127,12 @@ class Console {
   void writeNumberItem(text::NumberText number, bool lineEnd);
   void writeIntegerItem(std::int32_t value, bool lineEnd);
   void writeDoubleItem(double value, bool lineEnd);
+  // A double item whose number text is made already (text::fieldNumberText): the
+  // bytes writeDoubleItem writes for that double. REQUIRES: no template is active.
+  void writeDoubleText(const text::NumberText& number, bool lineEnd) {
+    assert(!template_.active());
+    writeNumberItem(number, lineEnd);
+  }
   void beginTemplate(text::TextArg templateText) { template_.begin(std::move(templateText)); }
 
   // Empties the stream buffer into standard output and makes the screen current.
@@ -180,6 +187,10 @@ void writeItem(text::TextArg item, bool lineEnd);
 void writeItem(std::int16_t value, bool lineEnd);
 void writeItem(std::int32_t value, bool lineEnd);
 void writeItem(double value, bool lineEnd);
+// A double item whose number text is made already, outside a template.
+inline void writeItem(const text::NumberText& number, bool lineEnd) {
+  theConsole().writeDoubleText(number, lineEnd);
+}
 inline void writeLineEnd() { theConsole().writeLineEnd(); }
 inline void writeByte(std::uint8_t byte) { theConsole().writeByte(byte); }
 inline int outputColumn() { return theConsole().outputColumn(); }

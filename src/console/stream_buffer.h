@@ -31,7 +31,9 @@ class StreamBuffer {
   // Bytes past the capacity that a writer may store into and not keep.
   static constexpr std::size_t spare = 16;
 
-  StreamBuffer() : bytes_(std::make_unique<char[]>(capacity + spare)) {}
+  // Left unset: a page of it is touched only once bytes reach it, so a short run
+  // does not pay for clearing what it never uses.
+  StreamBuffer() : bytes_(std::make_unique_for_overwrite<char[]>(capacity + spare)) {}
   StreamBuffer(const StreamBuffer&) = delete;
   StreamBuffer& operator=(const StreamBuffer&) = delete;
 

@@ -103,13 +103,28 @@ void TableListing::printFieldValue(const TextValue& fieldText, const ListedField
 }
 
 // The value is the field text's number, divided by the power of ten its decimal
-// count names when that count, as a one-byte text, is not a blank.
+// count names when that count, as a one-byte text, is not a blank. Once the
+// divisor is known, a field text of the plain form is printed by the text module's
+// shortcut, at the same check points and with the same bytes; the first field of
+// each decimal count takes the general way, which works the divisor out at its own
+// step (so that a "%" fails there, after the field text was read).
 void TableListing::printNumericField(const TextValue& fieldText, const FieldDescriptor& field) {
+  static constexpr std::optional<DecimalDivisor> noDivision = DecimalDivisor{};
   checkBreak(step::readNumericValue);
+  const bool divides = field.decimalCount != ' ';
+  if (const auto& known = divides ? decimalDivisors_[field.decimalCount] : noDivision) {
+    if (std::optional<text::NumberText> shown =
+            text::fieldNumberText(fieldText.view(), known->power)) {
+      if (divides) checkBreak(step::readDecimalCount);
+      checkBreak(step::printNumeric);
+      writeItem(*shown, true);
+      return;
+    }
+  }
   double value = text::readNumber(fieldText);
-  if (field.decimalCount != ' ') {
+  if (divides) {
     checkBreak(step::readDecimalCount);
-    value /= decimalDivisor(field.decimalCount);
+    value /= decimalDivisor(field.decimalCount).divisor;
   }
   checkBreak(step::printNumeric);
   writeItem(value, true);
@@ -118,13 +133,18 @@ void TableListing::printNumericField(const TextValue& fieldText, const FieldDesc
 // The power of ten a decimal count's one-byte text names. It depends on the byte
 // alone, so each byte's divisor is worked out once, when a field first needs it
 // (its failure, for "%", comes at that moment as it would at any other).
-double TableListing::decimalDivisor(std::uint8_t decimalCount) {
-  std::optional<double>& divisor = decimalDivisors_[decimalCount];
-  if (!divisor) {
+const TableListing::DecimalDivisor& TableListing::decimalDivisor(std::uint8_t decimalCount) {
+  std::optional<DecimalDivisor>& known = decimalDivisors_[decimalCount];
+  if (!known) {
     const char byte = static_cast<char>(decimalCount);
-    divisor = text::powerOfTen(text::readNumber(std::string_view(&byte, 1)));
+    DecimalDivisor divisor{text::powerOfTen(text::readNumber(std::string_view(&byte, 1))), -1};
+    // A one-byte text reads as a single digit at most: 10^0 to 10^9.
+    for (int k = 0; k <= 9 && divisor.power < 0; ++k) {
+      if (text::powerOfTen(k) == divisor.divisor) divisor.power = k;
+    }
+    known = divisor;
   }
-  return *divisor;
+  return *known;
 }
 
 }  // namespace kalmirox::listing

@@ -38,7 +38,13 @@ class TableListing {
   };
   void printFieldValue(const text::TextValue& fieldText, const ListedField& listed);
   void printNumericField(const text::TextValue& fieldText, const FieldDescriptor& field);
-  double decimalDivisor(std::uint8_t decimalCount);
+  // What a decimal count's one-byte text divides by, and the k with divisor = 10^k
+  // (-1 when there is none), which text::fieldNumberText takes.
+  struct DecimalDivisor {
+    double divisor = 1;
+    int power = 0;
+  };
+  const DecimalDivisor& decimalDivisor(std::uint8_t decimalCount);
 
   // Memo text.
   void printMemoField(const text::TextValue& fieldText);
@@ -61,7 +67,7 @@ class TableListing {
   text::TextValue blockText_;
   text::TextValue gatheredText_;
   text::TextValue memoText_;
-  std::array<std::optional<double>, 256> decimalDivisors_{};  // by decimal count byte
+  std::array<std::optional<DecimalDivisor>, 256> decimalDivisors_{};  // by decimal count byte
 };
 
 }  // namespace kalmirox::listing

@@ -2,7 +2,7 @@
 //
 // A double is shown by its 16 significant digits, rounded to the nearest 16-digit
 // decimal of its exact binary value. Whole numbers up to 2^53 are their own digits;
-// other values from 10^-7 up to 10^16 get those digits exactly in 128-bit integer
+// other values from 10^-17 up to 10^16 get those digits exactly in 128-bit integer
 // arithmetic; every other value goes to std::to_chars, which rounds exactly as well.
 #include <algorithm>
 #include <array>
@@ -129,10 +129,23 @@ constexpr std::array<UInt128, 23> powersOfTen128 = [] {
   return powers;
 }();
 
-// The binary exponents e of the magnitudes that the exact way takes: m * 2^q with
-// m < 2^53 and q from -120 to 1.
-constexpr int lowestExponent = -120 + 52;
-constexpr int highestExponent = 1 + 52;
+// 5^0 to 5^32: with m < 2^53, m * 5^32 < 2^128 still.
+constexpr std::array<UInt128, 33> powersOfFive128 = [] {
+  std::array<UInt128, 33> powers{};
+  UInt128 power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 5;
+  }
+  return powers;
+}();
+static_assert(powersOfFive128.back() < (UInt128{1} << 75));
+
+// The binary exponents e (2^e <= magnitude < 2^(e+1)) of the magnitudes the exact
+// way may take: from 2^-57, below which the 16 digits need more than 5^32, to 2^54,
+// just past 10^16.
+constexpr int lowestExponent = -57;
+constexpr int highestExponent = 53;
 
 // floor(log10 2^e) for each such e, worked out exactly: the k with 10^k <= 2^e < 10^(k+1).
 constexpr std::array<std::int8_t, highestExponent - lowestExponent + 1> powerOfTwoLog10 = [] {
@@ -151,13 +164,17 @@ constexpr std::array<std::int8_t, highestExponent - lowestExponent + 1> powerOfT
   return logs;
 }();
 
-// m * 10^s / 2^-q, the fraction dropped. With s at most 22, m * 10^s stays below 2^127.
-UInt128 scaledWhole(std::uint64_t m, int q, int s, UInt128& scaled) {
-  scaled = UInt128{m} * powersOfTen128[static_cast<std::size_t>(s)];
-  return q >= 0 ? scaled << q : scaled >> -q;
+// m * 2^q * 10^s with the fraction dropped, as m * 5^s shifted by q + s bits.
+struct ScaledMagnitude {
+  UInt128 scaled;  // m * 5^s
+  int shift;       // q + s: a fraction is left when this is negative
+  UInt128 whole() const { return shift >= 0 ? scaled << shift : scaled >> -shift; }
+};
+ScaledMagnitude scaleBy(std::uint64_t m, int q, int s) {
+  return {UInt128{m} * powersOfFive128[static_cast<std::size_t>(s)], q + s};
 }
 
-// The exact way: magnitude = m * 2^q, and its 16 digits are m * 10^s / 2^-q rounded
+// The exact way: magnitude = m * 2^q, and its 16 digits are m * 2^q * 10^s rounded
 // to an integer, for the s that puts that integer in 10^15..10^16. False when the
 // magnitude lies outside that reach.
 bool roundExactly(double magnitude, RoundedDecimal& out) {
@@ -171,18 +188,19 @@ bool roundExactly(double magnitude, RoundedDecimal& out) {
   // floor(log10 2^e) or one more: the point is this or one more.
   int point = powerOfTwoLog10[static_cast<std::size_t>(q + 52 - lowestExponent)] + 1;
   int s = doubleDigits - point;
-  if (s < 0 || s >= static_cast<int>(powersOfTen128.size())) return false;
-  UInt128 scaled = 0;
-  UInt128 whole = scaledWhole(m, q, s, scaled);
+  if (s < 0 || s >= static_cast<int>(powersOfFive128.size())) return false;
+  ScaledMagnitude scaled = scaleBy(m, q, s);
+  UInt128 whole = scaled.whole();
   if (whole >= beyondSixteenDigits) {  // 17 digits: the point is one more
     if (s == 0) return false;
     ++point;
-    whole = scaledWhole(m, q, --s, scaled);
+    scaled = scaleBy(m, q, --s);
+    whole = scaled.whole();
   }
   auto n = static_cast<std::uint64_t>(whole);
-  if (q < 0) {
-    UInt128 rest = scaled & ((UInt128{1} << -q) - 1);
-    UInt128 half = UInt128{1} << (-q - 1);
+  if (scaled.shift < 0) {
+    UInt128 rest = scaled.scaled & ((UInt128{1} << -scaled.shift) - 1);
+    UInt128 half = UInt128{1} << (-scaled.shift - 1);
     if (rest > half || (rest == half && (n & 1) != 0)) ++n;  // ties to even
   }
   if (n == beyondSixteenDigits) {  // carried through all 16 digits

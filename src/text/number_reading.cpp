@@ -9,15 +9,14 @@
 // The plain texts of numeric fields take a shorter way to the same double.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
 
+#include "text/number_parts.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
@@ -39,17 +38,14 @@ constexpr std::uint64_t largestDoubleDigits = 179769313486231571;
 // Below 0.1 * 10^-323 a value is less than half the smallest subnormal and rounds to 0.
 constexpr int smallestDoublePoint = -323;
 
-constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using detail::exactIntegerLimit;
+using detail::exactPowersOfTen;
+
 constexpr std::uint64_t integerPowerOfTen(int k) {
   std::uint64_t power = 1;
   while (k-- > 0) power *= 10;
   return power;
 }
-// Integers up to this size are exact doubles.
-constexpr std::uint64_t exactIntegerLimit = std::uint64_t{1} << 53;
-
 constexpr bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -173,44 +169,6 @@ double nearestDouble(std::uint64_t significand, int digits, int power) {
 bool fitsInteger16(double value) { return value >= -32768.0 && value <= 32767.0; }
 bool fitsInteger32(double value) { return value >= -2147483648.0 && value <= 2147483647.0; }
 
-// Digits whose value std::uint64_t always holds: 10^19 - 1 < 2^64.
-constexpr std::size_t plainDigitLimit = 19;
-
-// Appends the digits from `next` on to `significand`; returns the first other byte.
-const char* takePlainDigits(const char* next, const char* end, std::uint64_t& significand) {
-  for (; next != end && isDigit(static_cast<unsigned char>(*next)); ++next) {
-    significand = significand * 10 + static_cast<std::uint64_t>(*next - '0');
-  }
-  return next;
-}
-
-// A numeric field's text is mostly a sign, digits with at most one point, and then
-// the end: no blank, exponent or suffix. When those digits make an integer of at
-// most 2^53 (16 significant digits at most, so the 18-digit rule cuts none), the
-// value is that integer divided by an exact power of ten: one IEEE rounding, the
-// same that nearestDouble does for them. Any other text gets no value here and
-// goes through the full scan.
-std::optional<double> readPlainDecimal(std::string_view window) {
-  const char* next = window.data();
-  const char* end = next + window.size();
-  bool negative = false;
-  if (next != end && (*next == '-' || *next == '+')) negative = *next++ == '-';
-  // Digits and point together no more than the digit limit: the digits fit.
-  if (static_cast<std::size_t>(end - next) > plainDigitLimit) return std::nullopt;
-  std::uint64_t significand = 0;
-  next = takePlainDigits(next, end, significand);
-  std::size_t fractionDigits = 0;
-  if (next != end && *next == '.') {
-    const char* fraction = next + 1;
-    next = takePlainDigits(fraction, end, significand);
-    fractionDigits = static_cast<std::size_t>(next - fraction);
-  }
-  if (next != end || significand > exactIntegerLimit) return std::nullopt;
-  if (significand == 0) return 0.0;  // +0 whatever the sign, as for no digit at all
-  double value = static_cast<double>(significand) / exactPowersOfTen[fractionDigits];
-  return negative ? -value : value;
-}
-
 // Out of line, so that the plain texts do not pay for the registers this needs.
 [[gnu::noinline]] double readDecimal(std::string_view window) {
   Scanner scan(window);
@@ -287,37 +245,19 @@ int radixDigit(unsigned char c, unsigned radix) {
   return value;
 }
 
-// A carriage return is no leading blank, though decimal mode ignores it further on.
-constexpr bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// The bytes before the first that is no leading blank. Right-aligned field texts
-// begin with runs of spaces: eight bytes are compared at once, and the spaces at the
-// front of the first other word are counted from its bits.
-std::size_t leadingBlankCount(std::string_view bytes) {
-  std::size_t start = 0;
-  if constexpr (std::endian::native == std::endian::little) {  // the first byte lowest
-    constexpr std::uint64_t eightSpaces = 0x2020'2020'2020'2020;
-    for (std::uint64_t word = 0; bytes.size() - start >= sizeof word; start += sizeof word) {
-      std::memcpy(&word, bytes.data() + start, sizeof word);
-      if (std::uint64_t others = word ^ eightSpaces; others != 0) {  // bytes other than spaces
-        start += static_cast<std::size_t>(std::countr_zero(others) / 8);
-        break;
-      }
-    }
-  }
-  while (start < bytes.size() && isLeadingBlank(bytes[start])) ++start;
-  return start;
-}
-
 }  // namespace
 
 double readNumber(TextArg text) {
   std::string_view bytes = text.view();
-  std::size_t start = leadingBlankCount(bytes);
+  std::size_t start = detail::leadingBlankCount(bytes);
   if (start == bytes.size()) return 0.0;
   if (bytes[start] == '&') return readRadix(bytes.substr(start + 1, scanWindow));
   std::string_view window = bytes.substr(start, scanWindow);
-  if (std::optional<double> plain = readPlainDecimal(window)) return *plain;
+  // A numeric field's text is mostly of the plain form, which takes a shorter way
+  // to the same double.
+  if (std::optional<detail::PlainDecimal> plain = detail::scanPlainDecimal(window)) {
+    if (std::optional<double> value = detail::plainValue(*plain)) return *value;
+  }
   return readDecimal(window);
 }
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -305,5 +306,22 @@ DecimalDigits decimalDigits(std::int32_t value);
 DecimalDigits decimalDigits(double value);
 // The digits rounded to `keep` significant digits, a half away from zero.
 DecimalDigits roundDigits(const DecimalDigits& digits, int keep);
+
+// ---- the shortcut for numeric fields --------------------------------------------
+
+// The bytes of formatDouble(readNumber(text) / powerOfTen(decimalPower)) for a text
+// of the plain form that numeric fields hold: leading blanks, an optional sign,
+// digits with at most one point among them, and nothing after them. `decimalPower`
+// is 0 to 9; 0 stands for no division as well, since x / 1 is x. For most such
+// texts the bytes come straight from the digits: where the value has at most 16
+// significant digits, is rounded to a double once only (a point in the text and a
+// decimalPower above 0 would round twice), and lies so near that double that the
+// double's 16 printed digits are the value's own (12.5, -1234.56 and 0.05 are, 99.99
+// is not: it prints as 99.98999999999999). text/field_number_text.cpp shows why the
+// bound used for that suffices. The other plain texts take the general way's own
+// steps. Nothing for a text of any other form, for digits above 2^53 that are not
+// taken straight, and for another decimalPower: the caller then takes the general
+// way. It never fails (no plain text can fail to read) and takes no room.
+std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower);
 
 }  // namespace kalmirox::text

@@ -194,9 +194,14 @@ TEST(FieldValues, NumericFieldsDivideByTheDecimalCountReadAsAText) {
             " 0 \r\n"
             " 99.98999999999999 \r\n"
             "-.001 \r\n");
-  EXPECT_EQ(listOneField('N', 6, '2', {"  1250", "  12.5"}),
+  // From the second record on the divisor is known and plain texts take the shortcut.
+  EXPECT_EQ(listOneField('N', 6, '2', {"  1250", "  12.5", "  6399", "  9999", "   -50", "    +0"}),
             " 12.5 \r\n"
-            " .125 \r\n");
+            " .125 \r\n"
+            " 63.99 \r\n"
+            " 99.98999999999999 \r\n"
+            "-.5 \r\n"
+            " 0 \r\n");
   EXPECT_EQ(listOneField('N', 6, '9', {"     1"}), " .000000001 \r\n");
   EXPECT_EQ(listOneField('N', 6, ' ', {"  1250"}), " 1250 \r\n");
   EXPECT_EQ(listOneField('N', 6, 'x', {"  1250"}), " 1250 \r\n");
@@ -222,6 +227,16 @@ TEST(FieldValues, NumericFieldFailures) {
     RunResult r = listTable(t);
     EXPECT_TRUE(r.exitedWith(1)) << r.describe();
     EXPECT_EQ(afterReport(r.out, 1), c.reportText);
+  }
+  // After records that the shortcut printed, a text it does not take fails at its step.
+  for (char decimals : {'\2', '2'}) {
+    SCOPED_TRACE(decimals == '2' ? "decimal count \"2\"" : "decimal count 2");
+    TableSpec t;
+    t.field("F", 'N', 6, decimals).record({"1250"}).record({"1250"}).record({"1E400"});
+    RunResult r = listTable(t);
+    EXPECT_TRUE(r.exitedWith(1)) << r.describe();
+    const std::string shown = decimals == '2' ? " 12.5 \r\n" : " 1250 \r\n";
+    EXPECT_EQ(afterReport(r.out, 1), shown + shown + report(overflow, "0E5D:0318"));
   }
 }
 

@@ -306,9 +306,9 @@ TEST_F(NumberFormatTest, RoundDigitsRoundsAHalfAwayFromZero) {
 TEST_F(NumberFormatTest, SixteenDigitsMatchTheCorrectlyRoundedDecimal) {
   std::mt19937_64 random(1234);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int i = 0; i < 6000; ++i) {
+  for (int i = 0; i < 8000; ++i) {
     double x = 0;
-    switch (i % 3) {
+    switch (i % 4) {
       case 0:  // any finite bit pattern
         do {
           x = fromBits(random());
@@ -316,6 +316,9 @@ TEST_F(NumberFormatTest, SixteenDigitsMatchTheCorrectlyRoundedDecimal) {
         break;
       case 1:  // magnitudes from 10^-8 to 10^17, where the integer way applies
         x = std::pow(10.0, unit(random) * 25 - 8) * (random() % 2 ? 1 : -1);
+        break;
+      case 2:  // from 10^-19 to 10^-6, across the lower end of the integer way
+        x = std::pow(10.0, unit(random) * 13 - 19);
         break;
       default:  // field values with two decimals
         x = static_cast<double>(static_cast<std::int64_t>(random() % 2'000'000'000'000) -
@@ -325,6 +328,13 @@ TEST_F(NumberFormatTest, SixteenDigitsMatchTheCorrectlyRoundedDecimal) {
         break;
     }
     expectCorrectlyRounded(x);
+  }
+  // Both sides of the powers of two around 2^-57, below which the integer way ends.
+  for (int e = -64; e <= -48; ++e) {
+    const double power = std::ldexp(1.0, e);
+    for (double x : {std::nextafter(power, 0.0), power, std::nextafter(power, 1.0)}) {
+      expectCorrectlyRounded(x);
+    }
   }
 }
 

@@ -1,0 +1,239 @@
+// The shortcut from a numeric field's digits to its printed digits.
+//
+// The general way reads the text to a double, divides it by 10^decimalPower and
+// prints the quotient's 16 correctly rounded significant digits. For most field
+// texts those digits are the text's own, and the shortcut prints them without the
+// double where the steps below show that they are. The other plain texts take the
+// general way's own steps from the digits already read (the double readNumber makes
+// of them, divided the same way); texts of any other form are left to the caller.
+//
+// Let x be the exact value: the text's digits as an integer N, times 10^-k, where k
+// is the count of digits after the point plus decimalPower. Let x have at most 16
+// significant digits, and 10^(P-1) <= x < 10^P.
+//
+// 1. The general way's double y is the double nearest to x. readNumber gives the
+//    nearest double to a text of up to 18 significant digits, and a division by
+//    10^0 = 1 changes nothing. With decimalPower above 0 and no point, N is at most
+//    2^53 and reads exactly, and one IEEE division by the exact 10^decimalPower gives
+//    the double nearest to N / 10^decimalPower. (A point and a division would round
+//    twice: such texts are not taken straight.)
+// 2. With 2^e <= x < 2^(e+1), the doubles there, 2^(e+1) included, lie u = 2^(e-52)
+//    apart, so |y - x| <= u/2.
+// 3. When u < 10^(P-16), y lies nearer to x than half a unit of its 16th digit.
+//    Then y is in x's decade: below 10^P, which x lies at least a unit below, and
+//    above 10^(P-1), which x lies at least a unit above unless x = 10^(P-1). And x,
+//    a 16-digit decimal of that decade, is the one nearest to y: the general way
+//    prints x's digits.
+// 4. x = 10^(P-1) itself may have y below it, in the decade beneath, which asks for
+//    u < 10^(P-17); that never holds (u = 2^(e-52) > 10^(P-1) * 2^-53). Such x are
+//    taken only when they are doubles themselves (5 below).
+// 5. u < 10^(P-16) means e <= maxExponent(P), that is x < 2^(maxExponent(P) + 1). With
+//    x's digits scaled to 18 places, D = x * 10^(18-P) with 10^17 <= D < 10^18, that is
+//    D < reach(P) = 2^(maxExponent(P) + 1) * 10^(18-P), rounded up. The lower part of
+//    each decade passes; between 10 and 100 the values below 64 do, and 99.99, whose
+//    double prints as 99.98999999999999, takes the general way's steps.
+// 6. A whole x of at most 2^53 (no point, no division) is a double: y = x.
+// 7. The digits the general way then prints are x's, in its fixed form, P <= 16 and no
+//    more than 16 places from the point to the last digit: the text's own digits
+//    without the zeros in front and, after the point, at the end; with the point
+//    moved decimalPower places to the left (a text with a division has none), and
+//    no "0" in front of it. x of the exponent form takes the general way's steps.
+#include "text/field_number_text.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "text/number_parts.h"
+#include "text/text.h"
+
+namespace kalmirox::text {
+namespace {
+
+__extension__ using UInt128 = unsigned __int128;
+
+// The decades the fixed form reaches (7 above): from 10^-16 (P = -15) up to 10^16.
+constexpr int lowestPoint = -15;
+constexpr int highestPoint = 16;
+constexpr int shownDigits = 16;
+
+constexpr std::array<std::uint64_t, 20> powersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+constexpr std::uint64_t lowestEighteenDigits = powersOfTen[17];
+using detail::exactIntegerLimit;
+constexpr int highestDecimalPower = 9;
+
+constexpr UInt128 powerOfTen128(int k) {
+  UInt128 power = 1;
+  while (k-- > 0) power *= 10;
+  return power;
+}
+
+constexpr int bitWidth(UInt128 n) {
+  int width = 0;
+  for (; n != 0; n >>= 1) ++width;
+  return width;
+}
+
+// The largest e with 2^(e-52) < 10^(P-16). For P-16 = j: 2^a < 10^j holds up to
+// a = bit_width(10^j) - 1 for j > 0 (10^j is no power of two), a = -1 for j = 0, and
+// a = -bit_width(10^-j) for j < 0 (then 2^-a > 10^-j).
+constexpr int maxExponent(int point) {
+  int j = point - 16;
+  int a = j > 0 ? bitWidth(powerOfTen128(j)) - 1 : j == 0 ? -1 : -bitWidth(powerOfTen128(-j));
+  return a + 52;
+}
+
+// reach(P) = 2^(maxExponent(P) + 1) * 10^(18-P), rounded up: the 18-digit D below
+// which the decade's values are near enough to their doubles.
+constexpr std::uint64_t reach(int point) {
+  int b = maxExponent(point) + 1;
+  UInt128 scale = powerOfTen128(18 - point);  // at most 10^33
+  UInt128 bound = b >= 0 ? scale << b : (scale + (UInt128{1} << -b) - 1) >> -b;
+  return static_cast<std::uint64_t>(bound);
+}
+
+constexpr std::array<std::uint64_t, highestPoint - lowestPoint + 1> reaches = [] {
+  std::array<std::uint64_t, highestPoint - lowestPoint + 1> bounds{};
+  for (int point = lowestPoint; point <= highestPoint; ++point) {
+    bounds[static_cast<std::size_t>(point - lowestPoint)] = reach(point);
+  }
+  return bounds;
+}();
+// Between 10 and 100 (P = 2) the bound is 64; from 10^15 to 10^16 it is 2^52.
+static_assert(reaches[2 - lowestPoint] == 64 * powersOfTen[16]);
+static_assert(reaches[16 - lowestPoint] == (std::uint64_t{1} << 52) * 100);
+// In every decade a lower part passes and an upper part does not.
+static_assert([] {
+  for (std::uint64_t bound : reaches) {
+    if (bound <= lowestEighteenDigits || bound >= 10 * lowestEighteenDigits) return false;
+  }
+  return true;
+}());
+
+// The digits other than 0 of a plain text whose digits are not all 0: the first and
+// the last, by their offsets in the text's body and by their digit indices (which
+// count the digits alone, from 0, the point left out).
+struct Significant {
+  std::size_t firstAt = 0;
+  std::size_t lastAt = 0;
+  int first = 0;
+  int last = 0;
+};
+
+Significant significantOf(const detail::PlainDecimal& plain) {
+  auto isZero = [](char byte) { return byte == '0' || byte == '.'; };
+  auto indexOf = [&plain](std::size_t offset) {
+    return static_cast<int>(offset) - (offset > plain.point ? 1 : 0);
+  };
+  Significant digits;
+  while (isZero(plain.body[digits.firstAt])) ++digits.firstAt;  // mostly no zero in front
+  digits.lastAt = plain.body.size() - 1;
+  while (isZero(plain.body[digits.lastAt])) --digits.lastAt;  // and none or one at the end
+  digits.first = indexOf(digits.firstAt);
+  digits.last = indexOf(digits.lastAt);
+  return digits;
+}
+
+// When the general way prints x's own digits (1 to 7 above), the digit index
+// before which x's point stands; nothing otherwise.
+std::optional<int> straightSplit(const detail::PlainDecimal& plain, const Significant& digits,
+                                 int decimalPower) {
+  // Rounded once only (1 above).
+  if (decimalPower != 0 && (plain.hasPoint() || plain.digits > exactIntegerLimit)) {
+    return std::nullopt;
+  }
+  const int split = static_cast<int>(plain.point) - decimalPower;
+  const int point = split - digits.first;  // P
+  const int significant = digits.last - digits.first + 1;
+  if (significant > shownDigits || point > highestPoint || point - significant < -shownDigits) {
+    return std::nullopt;  // more than 16 digits, or the exponent form
+  }
+  const bool exact = split == plain.count && plain.digits <= exactIntegerLimit;
+  if (!exact) {
+    const int width = plain.count - digits.first;  // the 18-place scale takes no more
+    if (width > 18) return std::nullopt;
+    std::uint64_t scaled = plain.digits * powersOfTen[static_cast<std::size_t>(18 - width)];
+    if (scaled == lowestEighteenDigits ||
+        scaled >= reaches[static_cast<std::size_t>(point - lowestPoint)]) {
+      return std::nullopt;
+    }
+  }
+  return split;
+}
+
+// Appends body[from, to) at `out`; returns the end.
+char* putBytes(char* out, std::string_view body, std::size_t from, std::size_t to) {
+  detail::copyShort(out, body.data() + from, to - from);
+  return out + (to - from);
+}
+
+// The text of x's fixed form (7 above), whose point stands before digit `split`.
+NumberText fixedForm(const detail::PlainDecimal& plain, const Significant& digits, int split,
+                     int decimalPower) {
+  NumberText text;
+  char* out = text.bytes.data();
+  *out++ = plain.negative ? '-' : ' ';
+  const bool fraction = digits.last >= split;  // a digit other than 0 after x's point
+  if (decimalPower == 0) {
+    // x's point is the text's own, or there is none: the bytes shown lie together in
+    // the text, from the first digit other than 0 (or the point) to the last one (or
+    // to the point, when none follows it).
+    std::size_t from = fraction ? std::min(digits.firstAt, plain.point) : digits.firstAt;
+    std::size_t to = fraction ? digits.lastAt + 1 : plain.point;
+    out = putBytes(out, plain.body, from, to);
+  } else {  // the text has no point: the digits before x's point, ".", the rest
+    if (digits.first < split) {
+      out = putBytes(out, plain.body, digits.firstAt, static_cast<std::size_t>(split));
+    }
+    if (fraction) {
+      *out++ = '.';
+      for (int zero = split; zero < 0; ++zero) *out++ = '0';
+      out = putBytes(out, plain.body, static_cast<std::size_t>(std::max(split, 0)),
+                     digits.lastAt + 1);
+    }
+  }
+  text.size = static_cast<std::uint8_t>(out - text.bytes.data());
+  return text;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<int> ownDigitsPoint(const PlainDecimal& plain, int decimalPower) {
+  if (plain.digits == 0) return std::nullopt;
+  return straightSplit(plain, significantOf(plain), decimalPower);
+}
+
+}  // namespace detail
+
+std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower) {
+  if (decimalPower < 0 || decimalPower > highestDecimalPower) return std::nullopt;
+  std::optional<detail::PlainDecimal> plain =
+      detail::scanPlainDecimal(text.substr(detail::leadingBlankCount(text)));
+  if (!plain) return std::nullopt;
+  if (plain->digits != 0) {
+    const Significant digits = significantOf(*plain);
+    if (std::optional<int> split = straightSplit(*plain, digits, decimalPower)) {
+      return fixedForm(*plain, digits, *split, decimalPower);
+    }
+  }
+  // The general way's own steps: the double readNumber makes of a plain text, divided.
+  std::optional<double> value = detail::plainValue(*plain);
+  if (!value) return std::nullopt;
+  return formatDouble(*value / detail::exactPowersOfTen[static_cast<std::size_t>(decimalPower)]);
+}
+
+}  // namespace kalmirox::text

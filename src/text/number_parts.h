@@ -1,0 +1,127 @@
+// What the number reading and the numeric field shortcut share inside the text
+// module, inline so that each of them gets it without a call. Not part of the
+// module's interface (text/text.h).
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace kalmirox::text::detail {
+
+// 10^0 to 10^22: the powers of ten that are exact doubles.
+constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Integers up to this size are exact doubles.
+constexpr std::uint64_t exactIntegerLimit = std::uint64_t{1} << 53;
+
+// A carriage return is no leading blank, though decimal mode ignores it further on.
+constexpr bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The bytes before the first that is no leading blank of a reading (a space, a tab or
+// a line feed). Right-aligned field texts begin with runs of spaces: eight bytes are
+// compared at once, and the spaces at the front of the first other word are counted
+// from its bits.
+inline std::size_t leadingBlankCount(std::string_view bytes) {
+  std::size_t start = 0;
+  if constexpr (std::endian::native == std::endian::little) {  // the first byte lowest
+    constexpr std::uint64_t eightSpaces = 0x2020'2020'2020'2020;
+    for (std::uint64_t word = 0; bytes.size() - start >= sizeof word; start += sizeof word) {
+      std::memcpy(&word, bytes.data() + start, sizeof word);
+      if (std::uint64_t others = word ^ eightSpaces; others != 0) {  // bytes other than spaces
+        start += static_cast<std::size_t>(std::countr_zero(others) / 8);
+        break;
+      }
+    }
+  }
+  while (start < bytes.size() && isLeadingBlank(bytes[start])) ++start;
+  return start;
+}
+
+// Copies n <= 32 bytes as two pieces of a fixed size that may overlap, all inside
+// the range: for the short texts of numbers, a call to copy a varying size would
+// cost more than the work around it.
+inline void copyShort(char* to, const char* from, std::size_t n) {
+  auto movePieces = [to, from, n](auto piece) {
+    constexpr std::size_t size = sizeof piece;
+    std::memcpy(&piece, from, size);
+    std::memcpy(to, &piece, size);
+    std::memcpy(&piece, from + n - size, size);
+    std::memcpy(to + n - size, &piece, size);
+  };
+  if (n >= 16) {
+    movePieces(std::array<char, 16>{});
+  } else if (n >= 8) {
+    movePieces(std::uint64_t{});
+  } else if (n >= 4) {
+    movePieces(std::uint32_t{});
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// A text of the plain form that numeric fields mostly hold: an optional sign, then
+// digits with at most one point among them, and nothing else; no more than 19 bytes
+// after the sign, so that the digits always fit. |value| = digits / 10^fractionDigits.
+struct PlainDecimal {
+  std::string_view body;  // the bytes after the sign: the digits and the point
+  bool negative = false;
+  std::uint64_t digits = 0;  // all of them as one integer
+  std::size_t point = 0;     // the point's offset in body: body.size() when there is none
+  int count = 0;             // of digits
+  int fractionDigits = 0;    // the digits after the point
+
+  bool hasPoint() const { return point < body.size(); }
+};
+
+// Appends the digits of `bytes` from `offset` on to `value`; returns the offset of the
+// first other byte.
+inline std::size_t takeDigits(std::string_view bytes, std::size_t offset, std::uint64_t& value) {
+  for (; offset < bytes.size(); ++offset) {
+    const unsigned digit = static_cast<unsigned char>(bytes[offset]) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  return offset;
+}
+
+// The plain form of `window` (which starts after the leading blanks), or nothing.
+inline std::optional<PlainDecimal> scanPlainDecimal(std::string_view window) {
+  constexpr std::size_t plainDigitLimit = 19;  // 10^19 - 1 < 2^64
+  PlainDecimal plain;
+  if (!window.empty() && (window.front() == '-' || window.front() == '+')) {
+    plain.negative = window.front() == '-';
+    window.remove_prefix(1);
+  }
+  // Digits and point together no more than the digit limit: the digits fit.
+  if (window.size() > plainDigitLimit) return std::nullopt;
+  plain.body = window;
+  plain.point = takeDigits(window, 0, plain.digits);
+  plain.count = static_cast<int>(window.size());
+  if (plain.point < window.size()) {
+    if (window[plain.point] != '.' ||
+        takeDigits(window, plain.point + 1, plain.digits) != window.size()) {
+      return std::nullopt;
+    }
+    --plain.count;
+    plain.fractionDigits = plain.count - static_cast<int>(plain.point);
+  }
+  return plain;
+}
+
+// The double nearest to the value, when the digits are an exact double (at most
+// 2^53): the one IEEE division by the exact 10^fractionDigits rounds once.
+inline std::optional<double> plainValue(const PlainDecimal& plain) {
+  if (plain.digits > exactIntegerLimit) return std::nullopt;
+  if (plain.digits == 0) return 0.0;  // +0 whatever the sign, as for no digit at all
+  double value = static_cast<double>(plain.digits) /
+                 exactPowersOfTen[static_cast<std::size_t>(plain.fractionDigits)];
+  return plain.negative ? -value : value;
+}
+
+}  // namespace kalmirox::text::detail

@@ -1,0 +1,194 @@
+// The numeric field shortcut: where it answers, its bytes are those of the general
+// way (read, divide, print 16 digits), and for the common field texts it prints
+// their own digits straight.
+#include "text/field_number_text.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "run/run_state.h"
+#include "text/number_parts.h"
+#include "text/text.h"
+
+namespace kalmirox::text {
+namespace {
+
+using run::RunFailure;
+using namespace std::literals;
+
+// What the listing prints for a numeric field the general way, or nothing when
+// reading the text fails.
+std::optional<std::string> generalWay(std::string_view text, int decimalPower) {
+  try {
+    return std::string(formatDouble(readNumber(text) / powerOfTen(decimalPower)).view());
+  } catch (const RunFailure&) {
+    return std::nullopt;
+  }
+}
+
+// Whether the shortcut prints a text's own digits, straight.
+bool takenStraight(std::string_view text, int decimalPower) {
+  std::optional<detail::PlainDecimal> plain =
+      detail::scanPlainDecimal(text.substr(detail::leadingBlankCount(text)));
+  const bool inRange = decimalPower >= 0 && decimalPower <= 9;
+  return inRange && plain && detail::ownDigitsPoint(*plain, decimalPower).has_value();
+}
+
+class FieldNumberTextTest : public ::testing::Test {
+ protected:
+  // The shortcut's answer, which must be the general way's bytes; whether the text's
+  // own digits were taken straight.
+  bool expectSameAsGeneralWay(std::string_view text, int decimalPower) {
+    std::optional<NumberText> shortcut = fieldNumberText(text, decimalPower);
+    if (!shortcut) return false;
+    std::optional<std::string> general = generalWay(text, decimalPower);
+    EXPECT_EQ(general, std::string(shortcut->view()))
+        << "text \"" << text << "\", decimal power " << decimalPower;
+    return takenStraight(text, decimalPower);
+  }
+
+  run::RunState state;
+};
+
+TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromTheirDigits) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    int decimalPower;
+    std::optional<std::string_view> shown;  // nothing: left to the general way
+    bool straight;
+  } cases[] = {
+      {"two decimals", "   12.50", 0, " 12.5", true},
+      {"negative", "-1234.56", 0, "-1234.56", true},
+      {"below one", "    0.05", 0, " .05", true},
+      {"point only in front", ".125", 0, " .125", true},
+      {"point at the end", "5.", 0, " 5", true},
+      {"plus sign", "+7", 0, " 7", true},
+      {"whole", "     123", 0, " 123", true},
+      {"whole, trailing zeros", "  120000", 0, " 120000", true},
+      {"divided by the decimal count", "    1250", 2, " 12.5", true},
+      {"divided into a fraction", "       5", 9, " .000000005", true},
+      {"16 places to the last digit", ".0000000000000012", 0, " .0000000000000012", true},
+      {"2^53, a whole double", "9007199254740992", 0, " 9007199254740992", true},
+      {"63.99: below 64 in its decade", "63.99", 0, " 63.99", true},
+      {"zero", "   -0.00", 0, " 0", false},
+      {"blanks", "        ", 3, " 0", false},
+      {"empty", "", 0, " 0", false},
+      {"lone sign", "-", 0, " 0", false},
+      {"tab and line feed are leading blanks", "\t\n42", 0, " 42", true},
+      {"99.99: its double prints as 99.98999999999999", "99.99", 0, " 99.98999999999999", false},
+      {"9999 / 100: the same double", "9999", 2, " 99.98999999999999", false},
+      {"a power of ten below one", "0.10", 0, " .1", false},
+      {"a point and a division: two roundings", "12.5", 2, " .125", false},
+      {"the exponent form below 10^-16", ".00000000000000012", 0, " 1.2D-16", false},
+      {"17 significant digits, above 2^53", "1234567890.1234567", 0, std::nullopt, false},
+      {"16 digits above 2^53, even", "9007199254740994", 0, std::nullopt, false},
+      {"the exponent form from 10^16", "12345678901234560", 0, std::nullopt, false},
+      {"more than 2^53 and a division", "9007199254740993", 1, std::nullopt, false},
+      {"19 digits", "1234567890123456789", 0, std::nullopt, false},
+      {"blank inside", "1 2", 0, std::nullopt, false},
+      {"blank after", "12 ", 0, std::nullopt, false},
+      {"exponent", "1E3", 0, std::nullopt, false},
+      {"type suffix", "100%", 0, std::nullopt, false},
+      {"radix", "&H1F", 0, std::nullopt, false},
+      {"carriage return is no leading blank", "\r5", 0, std::nullopt, false},
+      {"NUL byte", "12\0"sv, 0, std::nullopt, false},
+      {"decimal power out of range", "1250", 10, std::nullopt, false},
+      {"negative decimal power", "1250", -1, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<NumberText> shown = fieldNumberText(c.text, c.decimalPower);
+    ASSERT_EQ(shown.has_value(), c.shown.has_value());
+    EXPECT_EQ(takenStraight(c.text, c.decimalPower), c.straight);
+    if (!shown) continue;
+    EXPECT_EQ(shown->view(), *c.shown);
+    EXPECT_EQ(generalWay(c.text, c.decimalPower), std::string(*c.shown));
+  }
+}
+
+// Every text of up to four digits, with or without a sign and a point anywhere,
+// under every decimal power.
+TEST_F(FieldNumberTextTest, ShortTextsMatchTheGeneralWay) {
+  for (int length = 1; length <= 4; ++length) {
+    const int count = static_cast<int>(std::pow(10, length));
+    for (int n = 0; n < count; ++n) {
+      std::string digits = std::to_string(n);
+      digits.insert(0, static_cast<std::size_t>(length) - digits.size(), '0');
+      for (int point = -1; point <= length; ++point) {
+        std::string text = digits;
+        if (point >= 0) text.insert(static_cast<std::size_t>(point), ".");
+        for (int decimalPower = 0; decimalPower <= 9; ++decimalPower) {
+          expectSameAsGeneralWay(text, decimalPower);
+          expectSameAsGeneralWay("-" + text, decimalPower);
+        }
+      }
+    }
+  }
+}
+
+// Right-aligned field texts of 1 to 19 digits and bytes from the plain form's
+// alphabet, under every decimal power. Most of the plain ones are taken.
+TEST_F(FieldNumberTextTest, RandomFieldTextsMatchTheGeneralWay) {
+  std::mt19937_64 random(14);
+  int plainTaken = 0;
+  const int plainTexts = 60000;
+  for (int i = 0; i < plainTexts; ++i) {
+    int digits = 1 + static_cast<int>(random() % 19);
+    std::string text;
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 4 != 0) text.insert(random() % (text.size() + 1), ".");
+    if (random() % 5 == 0) text.insert(0, "-");
+    text.insert(0, random() % 6, ' ');
+    int decimalPower = random() % 2 == 0 ? 0 : static_cast<int>(random() % 10);
+    plainTaken += expectSameAsGeneralWay(text, decimalPower) ? 1 : 0;
+  }
+  EXPECT_GT(plainTaken, plainTexts / 4);
+  constexpr std::string_view alphabet = " \t\r+-.0123456789Ee%&#\0"sv;
+  for (int i = 0; i < 60000; ++i) {
+    std::string text(random() % 12, ' ');
+    for (char& byte : text) byte = alphabet[random() % alphabet.size()];
+    expectSameAsGeneralWay(text, static_cast<int>(random() % 10));
+  }
+}
+
+// The bound is tightest at the powers of two inside each decade, where the doubles'
+// spacing doubles: 16-digit values on both sides of each, as point texts and, where
+// they fit, as whole texts under a decimal power.
+TEST_F(FieldNumberTextTest, ValuesAroundEachPowerOfTwoMatchTheGeneralWay) {
+  int taken = 0;
+  for (int e = -50; e <= 62; ++e) {
+    const double power = std::ldexp(1.0, e);
+    const int point = static_cast<int>(std::floor(std::log10(power))) + 1;  // of 2^e
+    for (int digits = 1; digits <= 16; ++digits) {
+      // The digits' integer nearest to 2^e at this many significant digits.
+      const double unit = std::pow(10.0, point - digits);
+      const auto middle = static_cast<std::int64_t>(std::llround(power / unit));
+      for (std::int64_t n = middle - 300; n <= middle + 300; ++n) {
+        if (n <= 0) continue;
+        std::string whole = std::to_string(n);
+        const int places = static_cast<int>(whole.size()) - point;  // digits after the point
+        if (places <= 0) {
+          taken += expectSameAsGeneralWay(whole + std::string(-places, '0'), 0) ? 1 : 0;
+          continue;
+        }
+        std::string text = whole;
+        if (places >= static_cast<int>(whole.size())) {
+          text.insert(0, static_cast<std::size_t>(places) - whole.size() + 1, '0');
+        }
+        text.insert(text.size() - static_cast<std::size_t>(places), ".");
+        if (text.size() <= 19) taken += expectSameAsGeneralWay(text, 0) ? 1 : 0;
+        if (places <= 9) taken += expectSameAsGeneralWay(whole, places) ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(taken, 100000);
+}
+
+}  // namespace
+}  // namespace kalmirox::text
