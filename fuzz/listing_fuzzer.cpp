@@ -195,7 +195,6 @@ void listTable(const Input& input) {
   MemoryScreen* screen = screenOnRoute ? &*screenOnRoute : nullptr;
   // Made after what it refers to, so that its console flushes into them at its end.
   run::RunState state;
-  state.control.commandLine = commandTail;
   state.files.useFileSystem(host);
   console::ConsoleSetup setup;
   setup.route = input.screenRoute ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
@@ -204,7 +203,7 @@ void listTable(const Input& input) {
   state.console.setUp(setup);
 
   try {
-    listing::runListing();
+    listing::runListing(commandTail);
   } catch (const run::RunFailure& failure) {
     writeRunText(run::failureReport(failure).view(), state.console, output, screen);
   } catch (const run::RunBreak&) {

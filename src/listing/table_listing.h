@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "listing/table_layout.h"
@@ -16,12 +17,12 @@ namespace kalmirox::listing {
 class TableListing {
  public:
   // The whole run; returns at a normal end.
-  void run();
+  void run(std::string_view commandLine);
 
  private:
   // Program flow.
-  bool obtainName();     // false: an empty typed name
-  bool openAndTest();    // false: no dBASE III table
+  bool obtainName(std::string_view commandLine);  // false: an empty typed name
+  bool openAndTest();                             // false: no dBASE III table
   void prepareFields();  // the date numbers, the field count, the field table
 
   // Structure report.

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 namespace kalmirox::run {
 
@@ -159,7 +158,6 @@ struct Control {
   std::atomic<unsigned> requests{0};  // RequestBit, set by the keyboard watcher
   // With terminationRequested: the signal that is to end the run (the first one).
   std::atomic<int> terminationSignal{0};
-  std::string commandLine;  // the arguments, joined by single blanks
   // The terminal's keyboard, on which the pause and the key prompt wait; null
   // without a terminal.
   console::TerminalKeys* keyboard = nullptr;
@@ -182,9 +180,6 @@ inline void checkBreak(StepSite site) {
 
 // The step now running, as the failure report names it.
 inline StepSite currentStep() { return detail::activeControl->step; }
-
-// The command line as the host handed it over: the arguments joined by single blanks.
-inline const std::string& hostCommandLine() { return detail::activeControl->commandLine; }
 
 // ---- checked arithmetic of the tool's own logic ------------------------------
 

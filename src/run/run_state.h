@@ -7,6 +7,8 @@
 // exists at a time.
 #pragma once
 
+#include <string>
+
 #include "console/console.h"
 #include "files/open_file_table.h"
 #include "run/run.h"
@@ -31,6 +33,7 @@ class RunState {
  public:
   text::TextStore texts;  // made before and destroyed after every part that holds texts
   Control control;
+  std::string commandLine;  // the arguments, joined by single blanks
   files::OpenFileTable files;
   console::Console console;
 };

@@ -14,7 +14,6 @@
 #include "console/terminal.h"
 #include "console/terminal_session.h"
 #include "files/files.h"
-#include "listing/listing.h"
 #include "run/failure_report.h"
 #include "run/host_session.h"
 #include "run/messages.h"
@@ -90,7 +89,7 @@ void setUpConsole(Control& control, console::Console& console, Host& host) {
 bool startRun(int argc, char** argv, std::optional<RunState>& state, Host& host) {
   try {
     state.emplace();
-    state->control.commandLine = joinArguments(argc, argv);
+    state->commandLine = joinArguments(argc, argv);
     setUpConsole(state->control, state->console, host);
     return true;
   } catch (const std::bad_alloc&) {
@@ -138,9 +137,10 @@ int endRun(EndReason reason, console::Console& console, Host& host) {
 
 // The listing, with every failure and the break caught here, at the top of the
 // run, and reported.
-EndReason runAndReport(console::Console& console, Host& host) {
+EndReason runAndReport(Listing listing, RunState& state, Host& host) {
+  console::Console& console = state.console;
   try {
-    listing::runListing();
+    listing(state.commandLine);
     return EndReason::normal;
   } catch (const RunFailure& failure) {
     writeRunText(failureReport(failure).view(), console, host);
@@ -156,9 +156,9 @@ EndReason runAndReport(console::Console& console, Host& host) {
 }
 
 // The listing and every end of it, up to the exit status.
-int runToItsEnd(RunState& state, Host& host, KeyboardWatcher& watcher) {
+int runToItsEnd(Listing listing, RunState& state, Host& host, KeyboardWatcher& watcher) {
   if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
-  EndReason reason = runAndReport(state.console, host);
+  EndReason reason = runAndReport(listing, state, host);
   int status = endRun(reason, state.console, host);
   state.console.flushOutput();
   // A termination that came while the run was writing ends it now, by its signal.
@@ -194,7 +194,7 @@ int withOutputLoss(int status, const Host& host, const std::optional<RunState>& 
 
 }  // namespace
 
-int runTool(int argc, char** argv) {
+int runTool(int argc, char** argv, Listing listing) {
   // Asked about the tool, it answers before anything of a table run starts: it
   // opens no file, so the standard streams are taken as they are.
   if (Information asked = informationAsked(argc, argv); asked != Information::none) {
@@ -207,7 +207,7 @@ int runTool(int argc, char** argv) {
   std::optional<RunState> state;
   int status = exitEnvironmentFailure;
   if (reserve.taken() && startRun(argc, argv, state, host)) {
-    status = runToItsEnd(*state, host, watcher);
+    status = runToItsEnd(listing, *state, host, watcher);
   } else {
     host.standardOutput.write(
         failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)).view());

@@ -1,7 +1,13 @@
 // The whole run of the tool: start-up, the listing, and the end of the run.
 #pragma once
 
+#include <string_view>
+
 namespace kalmirox::run {
+
+// The tool's own logic, handed to the run by the entry: it lists the table the
+// command line names and returns at a normal end; every failure it raises.
+using Listing = void (*)(std::string_view commandLine);
 
 // Exit statuses of a run.
 constexpr int exitNormal = 0;
@@ -12,7 +18,7 @@ constexpr int exitBreak = 130;
 constexpr int exitOutputLost = 74;
 constexpr int exitEnvironmentFailure = 255;
 
-// Runs the tool on its command line; returns the exit status.
-int runTool(int argc, char** argv);
+// Runs the listing on the tool's command line; returns the exit status.
+int runTool(int argc, char** argv, Listing listing);
 
 }  // namespace kalmirox::run
