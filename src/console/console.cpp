@@ -69,7 +69,7 @@ void Console::setUp(const ConsoleSetup& setup) {
   detail::signalStream.store(&buffer_);
   screen_ = setup.screen;
   printer_ = setup.printer;
-  keys_ = setup.keys;
+  keyboard_ = setup.keyboard;
 }
 
 void Console::flushOutput() {

@@ -74,7 +74,9 @@ struct ConsoleSetup {
   ByteSink* stream = nullptr;   // standard output (the stream route); may be null: bytes dropped
   ScreenSurface* screen = nullptr;  // the terminal's screen, when there is one
   ByteSink* printer = nullptr;      // the printer echo's device; null: echoed bytes are dropped
-  KeySource* keys = nullptr;        // the terminal's keyboard, when standard input is the terminal
+  // The terminal's keyboard, when there is a terminal: the pause, the key prompt and
+  // the break read it; the typed line only when standard input is the terminal.
+  KeySource* keyboard = nullptr;
 };
 
 // The console's part of the run's state.
@@ -87,8 +89,10 @@ class Console {
 
   void setUp(const ConsoleSetup& setup);
   ConsoleRoute route() const { return route_; }
-  // The terminal's keyboard, or null when standard input is redirected.
-  KeySource* keys() const { return keys_; }
+  // The terminal's keyboard, or null when there is no terminal.
+  KeySource* keyboard() const { return keyboard_; }
+  // The keyboard that typed lines are read from: null when standard input is redirected.
+  KeySource* lineKeys() const { return inputIsConsole_ ? keyboard_ : nullptr; }
   // The terminal's screen, or null when there is none.
   ScreenSurface* screen() const { return screen_; }
   // The screen that typed lines show on: the terminal's, when standard output or
@@ -156,7 +160,7 @@ class Console {
   int streamColumn_ = 1;  // 1-based; may pass W + 1, the stream never wraps
   ScreenSurface* screen_ = nullptr;
   ByteSink* printer_ = nullptr;
-  KeySource* keys_ = nullptr;
+  KeySource* keyboard_ = nullptr;
   StreamBuffer buffer_;  // stream bytes not yet handed to standard output
   PictureTemplate template_;
   // The template writes its bytes through the console's byte writer.
@@ -196,6 +200,22 @@ inline void beginTemplate(text::TextArg templateText) {
 // into `target`, after writing `prompt` when it is not empty; ends with the line end.
 // Redirected input that ends before the line: failure 62.
 void readLine(text::TextArg prompt, text::TextValue& target);
+
+// ---- the keyboard's waits at check points and at the end of the run -----------
+// Each key is decoded whole (key_decoder.h), its escape sequence or UTF-8 character
+// within escapeDelay. Without a terminal's keyboard none of them waits.
+
+// The pause at a check point: shows all output so far, then holds the run until a
+// key is typed (not one typed ahead, which stays ahead); that key is swallowed,
+// Ins (which only toggles a mode) excepted. A break requested meanwhile only ends
+// the pause (its request is taken back); a second pause request does nothing.
+void holdForPause();
+// Discards the keys typed ahead at the terminal (the break does).
+void discardTypeAhead();
+// The key prompt's wait: a short pause, the keys typed ahead discarded, then one
+// key press awaited, not echoed. The special keys do not end the wait (their
+// signals only set requests that no check point serves any more).
+void awaitAnyKey();
 
 // What writeAll does when a non-blocking descriptor is full (EAGAIN).
 enum class WhenFull : std::uint8_t {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace kalmirox::console {
@@ -105,6 +106,11 @@ constexpr KeyPress redirectedByte(std::uint8_t byte) {
       return typed(byte);
   }
 }
+
+// How long the rest of an escape sequence or a UTF-8 character may take to arrive,
+// for every reader of the terminal's keys: after it a lone ESC counts as the Esc
+// key and a cut-off sequence as an unknown key (TerminalKeyDecoder::timeOut).
+constexpr std::chrono::milliseconds escapeDelay{100};
 
 // The longest escape sequence kept whole; longer ones are read to their end and
 // count as unknown keys.

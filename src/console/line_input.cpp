@@ -241,9 +241,8 @@ void readLine(text::TextArg prompt, text::TextValue& target) {
   Console& console = theConsole();
   if (!prompt.view().empty()) writeItem(std::move(prompt), false);
   std::string line;
-  if (KeySource* keys = console.keys(); keys != nullptr) {
-    // The console has a keyboard only when standard input is the terminal.
-    RawMode raw(STDIN_FILENO, SignalKeys::off);
+  if (KeySource* keys = console.lineKeys(); keys != nullptr) {
+    RawMode raw = keys->deliverEachKey(SignalKeys::off);
     line = readKeyboardLine(console, *keys);
   } else {
     line = readRedirectedLine(console, STDIN_FILENO);

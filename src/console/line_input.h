@@ -15,9 +15,6 @@
 
 namespace kalmirox::console {
 
-// How long the rest of an escape sequence may take before a lone ESC counts as the
-// Esc key and a cut-off sequence as an unknown key.
-constexpr std::chrono::milliseconds escapeDelay{100};
 // How often the wait for a key runs the check point.
 constexpr std::chrono::milliseconds breakPollInterval{50};
 

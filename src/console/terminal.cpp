@@ -20,11 +20,11 @@ RawMode::RawMode(int fd, SignalKeys signalKeys) : fd_(fd) {
   // A read returns as soon as one byte is there.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  active_ = ::tcsetattr(fd, TCSANOW, &raw) == 0;
+  active_ = changed_ = ::tcsetattr(fd, TCSANOW, &raw) == 0;
 }
 
 RawMode::~RawMode() {
-  if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  if (changed_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 KeyWait TerminalKeys::nextByte(std::uint8_t& byte, std::chrono::milliseconds timeout) {
@@ -33,17 +33,17 @@ KeyWait TerminalKeys::nextByte(std::uint8_t& byte, std::chrono::milliseconds tim
     kept_.erase(0, 1);
     return KeyWait::key;
   }
-  return terminalByte(byte, timeout);
+  return nextNewByte(byte, timeout);
 }
 
-void TerminalKeys::keepQueuedBytes() {
+void TerminalKeys::setTypeAheadAside() {
   std::uint8_t byte = 0;
-  while (terminalByte(byte, std::chrono::milliseconds{0}) == KeyWait::key) {
+  while (nextNewByte(byte, std::chrono::milliseconds{0}) == KeyWait::key) {
     kept_ += static_cast<char>(byte);
   }
 }
 
-KeyWait TerminalKeys::terminalByte(std::uint8_t& byte, std::chrono::milliseconds timeout) {
+KeyWait TerminalKeys::nextNewByte(std::uint8_t& byte, std::chrono::milliseconds timeout) {
   pollfd waiting{fd_, POLLIN, 0};
   int ready = ::poll(&waiting, 1, static_cast<int>(timeout.count()));
   if (ready < 0) return errno == EINTR ? KeyWait::interrupted : KeyWait::closed;

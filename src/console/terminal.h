@@ -1,11 +1,11 @@
-// The terminal's keyboard side, as the line input and the run's waits use it:
+// The terminal's keyboard side, as the line input and the key waits use it:
 // telling a terminal from a redirected handle, the raw mode that delivers every key
 // at once, and key bytes read with a time limit.
 //
 // The run owns every object here (the terminal session that runTool makes); the
-// console hands the keyboard on through ConsoleSetup::keys. Outside a RawMode the
-// terminal is in its line mode and no key byte can be read before Enter, so read
-// keys only while a RawMode exists.
+// console is handed the keyboard through ConsoleSetup::keyboard. Outside a RawMode
+// the terminal is in its line mode and no key byte can be read before Enter, so read
+// keys only while the RawMode of KeySource::deliverEachKey exists.
 //
 // Special keys at the terminal: Ctrl+C is SIGINT. While the run lasts, Ctrl+S is
 // SIGQUIT and Ctrl+P is SIGTSTP (the run's pause and printer echo toggle); under
@@ -35,6 +35,9 @@ enum class SignalKeys : std::uint8_t { off, on };
 class RawMode {
  public:
   RawMode(int fd, SignalKeys signalKeys);
+  // For keys that come one by one without any terminal mode (a test's key source):
+  // active, and nothing is changed.
+  static RawMode notNeeded() { return RawMode(); }
   ~RawMode();
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
@@ -42,8 +45,11 @@ class RawMode {
   bool active() const { return active_; }
 
  private:
-  int fd_;
+  RawMode() : active_(true) {}
+
+  int fd_ = -1;
   bool active_ = false;
+  bool changed_ = false;  // the mode found is to be restored
   termios saved_{};
 };
 
@@ -59,22 +65,32 @@ enum class KeyWait : std::uint8_t {
 // Waiting without a time limit, until a byte or a signal comes.
 inline constexpr std::chrono::milliseconds waitForever{-1};
 
-// Key bytes typed at the terminal, in the order typed.
+// Key bytes typed at the terminal, in the order typed. Bytes typed and not yet
+// taken are the type-ahead.
 class KeySource {
  public:
   virtual ~KeySource() = default;
+  // While the returned guard exists, every key byte comes as it is typed (RawMode).
+  // When its active() is false, no key can be read and none may be waited for.
+  virtual RawMode deliverEachKey(SignalKeys signalKeys) = 0;
   // Waits at most `timeout` for the next byte (zero: takes only a byte already
   // waiting; waitForever: no limit). On KeyWait::key, `byte` holds it; otherwise
   // `byte` is left as it was.
   virtual KeyWait nextByte(std::uint8_t& byte, std::chrono::milliseconds timeout) = 0;
-  // Drops every byte typed so far and not yet taken.
+  // Sets the whole type-ahead aside: it stays ahead, in order, for nextByte, and
+  // nextNewByte gives only bytes typed from now on (the pause waits for such a key).
+  virtual void setTypeAheadAside() = 0;
+  // The next byte typed since the type-ahead was last set aside, passing over what
+  // was set aside (it stays); otherwise as nextByte.
+  virtual KeyWait nextNewByte(std::uint8_t& byte, std::chrono::milliseconds timeout) = 0;
+  // Drops the whole type-ahead, what was set aside included.
   virtual void discardTypeAhead() = 0;
 };
 
 // The key bytes of the terminal on `fd`. Bytes the run had to take from the
 // terminal before anyone asked for them (typed ahead while the screen asked the
-// terminal for its cursor position, or while a pause waited for its key) are kept
-// here and come first, before what is still in the terminal's input queue.
+// terminal for its cursor position, or set aside while a pause waited for its key)
+// are kept here and come first, before what is still in the terminal's input queue.
 class TerminalKeys final : public KeySource {
  public:
   explicit TerminalKeys(int fd) : fd_(fd) {}
@@ -82,17 +98,16 @@ class TerminalKeys final : public KeySource {
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
   int fd() const { return fd_; }
+  RawMode deliverEachKey(SignalKeys signalKeys) override { return RawMode(fd_, signalKeys); }
   KeyWait nextByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override;
+  // Keeps every byte that is waiting in the terminal's input queue now.
+  void setTypeAheadAside() override;
+  // The next byte from the terminal's input queue itself.
+  KeyWait nextNewByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override;
   void discardTypeAhead() override;
 
   // Keeps bytes taken early; they come after the bytes kept before them.
   void keepTypeAhead(std::string_view bytes) { kept_ += bytes; }
-  // Keeps every byte that is waiting in the terminal's input queue now, so that the
-  // next terminalByte is one typed from now on (the pause waits for such a key).
-  void keepQueuedBytes();
-  // The next byte from the terminal's input queue itself, passing over the kept
-  // bytes (they stay kept); otherwise as nextByte.
-  KeyWait terminalByte(std::uint8_t& byte, std::chrono::milliseconds timeout);
   // Puts the kept bytes back into the terminal's input queue, for whatever reads
   // the terminal after the run (TIOCSTI; where the host refuses it they are lost).
   void returnTypeAhead();

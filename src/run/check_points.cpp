@@ -12,10 +12,10 @@ void serveRequests() {
   if ((requests & terminationRequested) != 0) endByTermination(activeControl->terminationSignal);
   if ((requests & printerEchoToggleRequested) != 0) console::theConsole().togglePrinterEcho();
   if ((requests & breakRequested) != 0) {
-    discardTypeAhead();
+    console::discardTypeAhead();
     throw RunBreak{};
   }
-  if ((requests & pauseRequested) != 0) holdForPause();
+  if ((requests & pauseRequested) != 0) console::holdForPause();
 }
 
 }  // namespace kalmirox::run::detail

@@ -144,23 +144,12 @@ enum RequestBit : unsigned {
   terminationRequested = 1u << 3,
 };
 
-}  // namespace kalmirox::run
-
-namespace kalmirox::console {
-class TerminalKeys;
-}
-
-namespace kalmirox::run {
-
 // The run-control part of the run's state.
 struct Control {
   StepSite step;                      // the step now running
   std::atomic<unsigned> requests{0};  // RequestBit, set by the keyboard watcher
   // With terminationRequested: the signal that is to end the run (the first one).
   std::atomic<int> terminationSignal{0};
-  // The terminal's keyboard, on which the pause and the key prompt wait; null
-  // without a terminal.
-  console::TerminalKeys* keyboard = nullptr;
 };
 
 namespace detail {
@@ -180,6 +169,11 @@ inline void checkBreak(StepSite site) {
 
 // The step now running, as the failure report names it.
 inline StepSite currentStep() { return detail::activeControl->step; }
+
+// Takes back the requests among `bits` that are pending; returns those that were.
+inline unsigned takeRequests(unsigned bits) {
+  return detail::activeControl->requests.fetch_and(~bits, std::memory_order_relaxed) & bits;
+}
 
 // ---- checked arithmetic of the tool's own logic ------------------------------
 

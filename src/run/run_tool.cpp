@@ -68,7 +68,7 @@ struct Host {
 // from then on the console holds the redirections (route, inputIsConsole). With standard output
 // redirected and standard input at a terminal, the console still gets the terminal's screen, for
 // the typed line's echo.
-void setUpConsole(Control& control, console::Console& console, Host& host) {
+void setUpConsole(console::Console& console, Host& host) {
   const bool inputIsTerminal = console::isTerminal(STDIN_FILENO);
   const bool outputIsTerminal = console::isTerminal(STDOUT_FILENO);
   host.terminal = std::make_unique<console::TerminalSession>(inputIsTerminal, outputIsTerminal);
@@ -78,8 +78,7 @@ void setUpConsole(Control& control, console::Console& console, Host& host) {
   setup.stream = &host.standardOutput;
   setup.screen = host.terminal->screen();
   setup.printer = &host.printer;
-  setup.keys = inputIsTerminal ? host.terminal->keys() : nullptr;
-  control.keyboard = host.terminal->keys();
+  setup.keyboard = host.terminal->keys();
   console.setUp(setup);
   echoNo87(console, host.standardOutput);
 }
@@ -90,7 +89,7 @@ bool startRun(int argc, char** argv, std::optional<RunState>& state, Host& host)
   try {
     state.emplace();
     state->commandLine = joinArguments(argc, argv);
-    setUpConsole(state->control, state->console, host);
+    setUpConsole(state->console, host);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -121,7 +120,7 @@ int endRun(EndReason reason, console::Console& console, Host& host) {
       console.route() == console::ConsoleRoute::screen) {
     writeRunText("\r\n", console, host);
     writeRunText(report_text::pressAnyKey, console, host);
-    awaitAnyKey();
+    console::awaitAnyKey();
     writeRunText("\r\n", console, host);
   }
   switch (reason) {

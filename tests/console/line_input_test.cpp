@@ -3,7 +3,6 @@
 // reaches the screen, the stream and the printer, and how each input ends.
 #include "console/line_input.h"
 
-#include <deque>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
@@ -12,12 +11,14 @@
 
 #include "fake_screen.h"
 #include "run/run_state.h"
+#include "support/fake_keys.h"
 #include "support/run_failure.h"
 
 namespace kalmirox::console {
 namespace {
 
 using namespace std::string_literals;
+using support::FakeKeys;
 
 constexpr run::StepSite callerStep{0x0028};
 
@@ -46,51 +47,6 @@ class InputDescriptor {
 
  private:
   int fd_ = -1;
-};
-
-// Key bytes as a keyboard gives them: `pause` stands for a moment in which no key
-// comes (one wait times out); `requestBreak` for a break request that arrives
-// then (Ctrl+Break). After the last byte the keyboard is closed.
-class FakeKeys final : public KeySource {
- public:
-  static constexpr int pause = -1;
-  static constexpr int requestBreak = -2;
-
-  FakeKeys& bytes(const std::string& typed) {
-    for (char c : typed) script_.push_back(static_cast<unsigned char>(c));
-    return *this;
-  }
-  // Each character with a pause after it, as typed by hand.
-  FakeKeys& slowly(const std::string& typed) {
-    for (char c : typed) script_.insert(script_.end(), {static_cast<unsigned char>(c), pause});
-    return *this;
-  }
-  FakeKeys& then(int event) {
-    script_.push_back(event);
-    return *this;
-  }
-
-  KeyWait nextByte(std::uint8_t& byte, std::chrono::milliseconds) override {
-    if (script_.empty()) return KeyWait::closed;
-    int next = script_.front();
-    script_.pop_front();
-    if (next == requestBreak) {
-      run::detail::activeControl->requests.fetch_or(run::breakRequested);
-      return KeyWait::interrupted;
-    }
-    if (next == pause) return KeyWait::timeout;
-    byte = static_cast<std::uint8_t>(next);
-    return KeyWait::key;
-  }
-  void discardTypeAhead() override {
-    ++discards;
-    script_.clear();
-  }
-
-  int discards = 0;
-
- private:
-  std::deque<int> script_;
 };
 
 // A run with its console set up as a test says, in the caller's step.

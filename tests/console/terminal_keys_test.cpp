@@ -151,9 +151,9 @@ TEST(TerminalLayerTest, KeptBytesComeFirstAndDiscardingDropsThemWithTheQueue) {
   // Bytes waiting when the pause begins are kept; the pause reads only newer ones.
   pty.type("ab");
   ::usleep(20000);
-  keys.keepQueuedBytes();
+  keys.setTypeAheadAside();
   pty.type("n");
-  ASSERT_EQ(keys.terminalByte(byte, 200ms), KeyWait::key);
+  ASSERT_EQ(keys.nextNewByte(byte, 200ms), KeyWait::key);
   EXPECT_EQ(byte, 'n');
   ASSERT_EQ(keys.nextByte(byte, 0ms), KeyWait::key);
   EXPECT_EQ(byte, 'a');

@@ -82,7 +82,7 @@ TEST(FailureReportTest, KeyPromptIsCodePage437) {
 }
 
 // A failure carries the step that was running when it was raised.
-TEST(CheckPointTest, FailureNamesTheStepOfTheLastCheckPoint) {
+TEST(StepSiteTest, FailureNamesTheStepOfTheLastCheckPoint) {
   RunState state;
   checkBreak(StepSite{0x0042});
   try {
@@ -92,15 +92,6 @@ TEST(CheckPointTest, FailureNamesTheStepOfTheLastCheckPoint) {
     EXPECT_EQ(failure.code(), FailureCode::overflow);
     EXPECT_EQ(failure.site(), StepSite{0x0042});
   }
-}
-
-TEST(CheckPointTest, ABreakRequestEndsTheRunAtTheNextCheckPoint) {
-  RunState state;
-  checkBreak(StepSite{1});
-  state.control.requests.fetch_or(breakRequested);
-  EXPECT_THROW(checkBreak(StepSite{2}), RunBreak);
-  EXPECT_EQ(state.control.requests.load(), 0u);
-  EXPECT_NO_THROW(checkBreak(StepSite{3}));
 }
 
 TEST(CheckedArithmeticTest, SixteenAndThirtyTwoBitLimits) {

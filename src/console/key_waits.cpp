@@ -1,0 +1,111 @@
+// The keyboard's waits outside the line input: the pause and the key prompt. Both
+// read whole key presses through the terminal key decoder.
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/terminal.h"
+#include "run/run.h"
+
+namespace kalmirox::console {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The key prompt's short pause before the type-ahead is discarded.
+constexpr auto promptPause = 250ms;
+
+// One wait for a byte from `read` (a KeySource's nextByte or nextNewByte), fed to
+// the decoder: without a time limit, or within escapeDelay while the decoder holds
+// the start of a key press. Gives the key presses the byte, or the time-out,
+// completes.
+template <class ReadByte>
+KeyWait awaitPresses(TerminalKeyDecoder& decoder, ReadByte read,
+                     TerminalKeyDecoder::Presses& presses) {
+  std::uint8_t byte = 0;
+  const KeyWait wait = read(byte, decoder.holding() ? escapeDelay : waitForever);
+  if (wait == KeyWait::key) presses = decoder.feed(byte);
+  if (wait == KeyWait::timeout) presses = decoder.timeOut();
+  return wait;
+}
+
+// Ins only switches the insert mode: it is no key that ends the pause.
+bool endsPause(KeyPress press) { return press != named(NamedKey::insert); }
+
+// Holds until a key typed from now on ends the pause, a break is asked for, or the
+// keyboard is gone.
+void holdUntilKey(KeySource& keys) {
+  TerminalKeyDecoder decoder;
+  auto read = [&keys](std::uint8_t& byte, std::chrono::milliseconds timeout) {
+    return keys.nextNewByte(byte, timeout);
+  };
+  for (;;) {
+    TerminalKeyDecoder::Presses presses;
+    switch (awaitPresses(decoder, read, presses)) {
+      case KeyWait::key:
+      case KeyWait::timeout:
+        for (KeyPress press : presses) {
+          if (endsPause(press)) return;
+        }
+        break;
+      case KeyWait::interrupted: {
+        const unsigned seen = run::takeRequests(run::breakRequested | run::pauseRequested);
+        if ((seen & run::breakRequested) != 0) return;
+        break;
+      }
+      case KeyWait::closed:
+        return;
+    }
+  }
+}
+
+// Waits for one key press of any kind.
+void awaitKeyPress(KeySource& keys) {
+  TerminalKeyDecoder decoder;
+  auto read = [&keys](std::uint8_t& byte, std::chrono::milliseconds timeout) {
+    return keys.nextByte(byte, timeout);
+  };
+  for (;;) {
+    TerminalKeyDecoder::Presses presses;
+    const KeyWait wait = awaitPresses(decoder, read, presses);
+    if (presses.count > 0 || wait == KeyWait::closed) return;
+  }
+}
+
+void sleepFor(std::chrono::nanoseconds time) {
+  timespec left{static_cast<time_t>(time.count() / 1'000'000'000),
+                static_cast<long>(time.count() % 1'000'000'000)};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void holdForPause() {
+  Console& console = theConsole();
+  console.flushOutput();
+  KeySource* keys = console.keyboard();
+  if (keys == nullptr) return;
+  RawMode raw = keys->deliverEachKey(SignalKeys::on);
+  if (!raw.active()) return;
+  keys->setTypeAheadAside();
+  holdUntilKey(*keys);
+}
+
+void discardTypeAhead() {
+  if (KeySource* keys = theConsole().keyboard(); keys != nullptr) keys->discardTypeAhead();
+}
+
+void awaitAnyKey() {
+  KeySource* keys = theConsole().keyboard();
+  if (keys == nullptr) return;
+  RawMode raw = keys->deliverEachKey(SignalKeys::on);
+  if (!raw.active()) return;
+  sleepFor(promptPause);
+  keys->discardTypeAhead();
+  awaitKeyPress(*keys);
+}
+
+}  // namespace kalmirox::console
