@@ -34,12 +34,12 @@
 #include "console/console.h"
 #include "console/screen_model.h"
 #include "console/screen_painter.h"
+#include "failure/failure.h"
 #include "files/file_system.h"
 #include "files/files.h"
 #include "listing/listing.h"
 #include "run/failure_report.h"
 #include "run/messages.h"
-#include "run/run.h"
 #include "run/run_state.h"
 
 namespace kalmirox::fuzz {

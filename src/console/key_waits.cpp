@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/terminal.h"
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::console {
 namespace {

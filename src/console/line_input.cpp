@@ -14,7 +14,7 @@
 #include "console/key_decoder.h"
 #include "console/line_echo.h"
 #include "console/line_editor.h"
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::console {
 namespace {

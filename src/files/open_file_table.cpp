@@ -1,7 +1,7 @@
 #include "files/open_file_table.h"
 
+#include "failure/failure.h"
 #include "files/files.h"
-#include "run/run.h"
 #include "text/text.h"
 
 namespace kalmirox::files {

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/terminal_session.h"
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::run {
 namespace {

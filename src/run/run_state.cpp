@@ -4,6 +4,7 @@
 
 #include "console/terminal_session.h"
 #include "run/host_session.h"
+#include "run/special_keys.h"
 
 namespace kalmirox {
 
@@ -30,7 +31,7 @@ std::atomic<StreamBuffer*> signalStream{nullptr};
 
 namespace run {
 
-RunState::RunState() : installation_(this) {}
+RunState::RunState() : installation_(this) { control.serveRequests = serveSpecialKeys; }
 
 RunState::Installation::Installation(RunState* state) {
   if (text::detail::activeStore != nullptr) std::abort();  // one run at a time

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "failure/failure.h"
 #include "files/open_file_table.h"
-#include "run/run.h"
 #include "text/text.h"
 
 namespace kalmirox::run {

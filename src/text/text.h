@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::text {
 

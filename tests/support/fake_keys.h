@@ -18,7 +18,7 @@
 #include <string>
 
 #include "console/terminal.h"
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::support {
 

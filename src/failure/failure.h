@@ -1,9 +1,12 @@
-// Run control: how a run of kalmirox fails, where it checks for the special keys,
-// and the checked arithmetic of the tool's own logic.
+// The failure core of run control, at the bottom of the tool: how a step fails,
+// the check point every step begins with, and the checked arithmetic of the tool's
+// own logic. It stands on the standard library alone; every folder above uses it,
+// and it knows nothing of them (the run's start, run/, installs what serves the
+// special keys).
 //
 // No operation returns an error. A failure is raised once, by `raiseFailure`, which
-// throws a `RunFailure` that only the top of the run (runTool) catches: it writes the
-// failure report and ends the run. Callers never test for failures.
+// throws a `RunFailure` that only the end of the run (run/run_end.h) catches: it
+// writes the failure report and ends the run. Callers never test for failures.
 //
 // Every step of the tool's logic begins with `checkBreak(site)`. The site names the
 // step: a failure raised anywhere inside the step, in an operation it called
@@ -144,17 +147,23 @@ enum RequestBit : unsigned {
   terminationRequested = 1u << 3,
 };
 
+// What acts on the requests a check point finds pending (RequestBit, all taken at
+// once): it may hold the run (the pause) or end it (RunBreak, a termination).
+using RequestServer = void (*)(unsigned requests);
+
 // The run-control part of the run's state.
 struct Control {
   StepSite step;                      // the step now running
   std::atomic<unsigned> requests{0};  // RequestBit, set by the keyboard watcher
   // With terminationRequested: the signal that is to end the run (the first one).
   std::atomic<int> terminationSignal{0};
+  // Installed with the run's state at start-up; without one, requests are dropped.
+  RequestServer serveRequests = nullptr;
 };
 
 namespace detail {
 extern Control* activeControl;  // the run's, installed by RunState
-void serveRequests();           // acts on pending requests; may throw RunBreak
+void servePendingRequests();    // hands the pending requests to the server
 }  // namespace detail
 
 // The check point at the start of every step: records the step and, only when a
@@ -163,7 +172,7 @@ inline void checkBreak(StepSite site) {
   Control& control = *detail::activeControl;
   control.step = site;
   if (control.requests.load(std::memory_order_relaxed) != 0) [[unlikely]] {
-    detail::serveRequests();
+    detail::servePendingRequests();
   }
 }
 

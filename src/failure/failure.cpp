@@ -1,11 +1,17 @@
-// Raising failures and the checked arithmetic of the tool's own logic.
-#include <limits>
+// Raising failures, the check point's serving and the checked arithmetic of the
+// tool's own logic.
+#include "failure/failure.h"
 
-#include "run/run.h"
+#include <limits>
 
 namespace kalmirox::run {
 
 void raiseFailure(FailureCode code) { throw RunFailure::ordinary(code, currentStep()); }
+
+void detail::servePendingRequests() {
+  const unsigned requests = activeControl->requests.exchange(0, std::memory_order_relaxed);
+  if (activeControl->serveRequests != nullptr) activeControl->serveRequests(requests);
+}
 
 std::int16_t addInt16(std::int16_t a, std::int16_t b) {
   return toInt16(std::int32_t{a} + std::int32_t{b});
