@@ -12,11 +12,14 @@
 // empty table.
 //
 // Every input gets a fresh RunState, so nothing of one run reaches the next. The
-// files are served from memory; everything else is what the tool does: the name
-// resolved and looked up, the files opened and read through the files subsystem,
-// every byte through the console and (on the screen route) the screen model and its
-// painter, the failure report written where the tool writes it. Only the bytes
-// bound for the host (standard output, the terminal) are dropped.
+// host is handed in as doubles in memory (the two files, standard output, the
+// terminal's screen); everything else is what the tool does: the name resolved and
+// looked up, the files opened and read through the files subsystem, every byte
+// through the console and (on the screen route) the screen model and its painter,
+// and the run's end (run/run_end.h): the failure report written where the tool
+// writes it, the files closed. Only the bytes bound for the host are dropped.
+#include "listing_fuzzer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -24,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,18 +36,13 @@
 #include "console/console.h"
 #include "console/screen_model.h"
 #include "console/screen_painter.h"
-#include "failure/failure.h"
 #include "files/file_system.h"
-#include "files/files.h"
 #include "listing/listing.h"
-#include "run/failure_report.h"
-#include "run/messages.h"
+#include "run/run_end.h"
 #include "run/run_state.h"
 
 namespace kalmirox::fuzz {
 
-// Where the run's output goes besides being dropped: fuzz_replay --echo sets it
-// before any input runs, to show what a run wrote; the fuzzer never does.
 console::ByteSink* echoedOutput = nullptr;
 
 namespace {
@@ -56,12 +53,7 @@ constexpr std::string_view tablePath = "/FUZZ.DBF";
 constexpr std::string_view memoPath = "/FUZZ.DBT";
 constexpr std::size_t layoutBytes = 3;  // route byte and table length
 
-struct Input {
-  bool screenRoute = false;
-  int screenRows = 0;
-  std::string_view table;
-  std::string_view memo;
-};
+}  // namespace
 
 Input splitInput(std::span<const std::uint8_t> data) {
   std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
@@ -75,6 +67,8 @@ Input splitInput(std::span<const std::uint8_t> data) {
   input.memo = files.substr(input.table.size());
   return input;
 }
+
+namespace {
 
 // The host's file system as the run sees it: a root directory with the two files,
 // held in memory, never written. Creating a missing file adds it empty.
@@ -156,8 +150,7 @@ class MemoryScreen final : public console::ScreenSurface {
   void setCursorShape(console::CursorShape shape) override { painter_.setCursorShape(shape); }
   void flush() override { painter_.flush(model_.cursor()); }
 
-  // The failure report's road: bytes as the host's own console shows them.
-  void writeHostText(std::string_view bytes) {
+  void writeHostText(std::string_view bytes) override {
     for (char byte : bytes) model_.putHostByte(static_cast<std::uint8_t>(byte));
     flush();
   }
@@ -176,51 +169,22 @@ class MemoryScreen final : public console::ScreenSurface {
   console::ScreenPainter painter_;
 };
 
-// The text of the failure report or the break, written where the output stands.
-void writeRunText(std::string_view text, console::Console& console, NullOutput& output,
-                  MemoryScreen* screen) {
-  console.flushOutput();
-  if (screen != nullptr) {
-    screen->writeHostText(text);
-  } else {
-    output.write(text);
-  }
-}
-
 void listTable(const Input& input) {
-  MemoryFileSystem host(input.table, input.memo);
+  MemoryFileSystem files(input.table, input.memo);
   NullOutput output;
-  std::optional<MemoryScreen> screenOnRoute;
-  if (input.screenRoute) screenOnRoute.emplace(input.screenRows);
-  MemoryScreen* screen = screenOnRoute ? &*screenOnRoute : nullptr;
+  std::optional<MemoryScreen> screen;
+  if (input.screenRoute) screen.emplace(input.screenRows);
+  run::RunHost host;
+  host.commandLine = commandTail;
+  host.console.route =
+      input.screenRoute ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
+  host.console.stream = &output;
+  host.console.screen = screen ? &*screen : nullptr;
+  host.fileSystem = &files;
   // Made after what it refers to, so that its console flushes into them at its end.
-  run::RunState state;
-  state.files.useFileSystem(host);
-  console::ConsoleSetup setup;
-  setup.route = input.screenRoute ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
-  setup.stream = &output;
-  setup.screen = screen;
-  state.console.setUp(setup);
-
-  try {
-    listing::runListing(commandTail);
-  } catch (const run::RunFailure& failure) {
-    writeRunText(run::failureReport(failure).view(), state.console, output, screen);
-  } catch (const run::RunBreak&) {
-    writeRunText(run::report_text::interrupted, state.console, output, screen);
-  } catch (const std::bad_alloc&) {
-    writeRunText(run::failureReport(
-                     run::RunFailure::ordinary(run::FailureCode::outOfMemory, run::currentStep()))
-                     .view(),
-                 state.console, output, screen);
-  }
-  try {
-    files::closeAllFiles();
-  } catch (const run::RunFailure&) {
-    // As at the end of the tool's run: nowhere left to report it.
-  }
-  state.console.flushOutput();
-  if (screen != nullptr) screen->release();
+  run::RunState state(host);
+  run::runToItsEnd(state, listing::runListing);
+  if (screen) screen->release();
 }
 
 }  // namespace

@@ -77,6 +77,16 @@ void Console::flushOutput() {
   if (screen_ != nullptr) screen_->flush();
 }
 
+void Console::writeRunText(std::string_view text) {
+  flushOutput();
+  if (route_ == ConsoleRoute::screen && screen_ != nullptr) {
+    screen_->writeHostText(text);
+  } else {
+    buffer_.append(text);
+    buffer_.flush();
+  }
+}
+
 char* Console::putStreamByte(char* out, std::uint8_t byte) {
   switch (byte) {
     case 0:

@@ -63,6 +63,10 @@ class ScreenSurface {
   virtual void setCursorShape(CursorShape shape) = 0;
   // Makes everything put so far visible.
   virtual void flush() = 0;
+  // Bytes as the host's own console output shows them (ScreenModel::putHostByte),
+  // made visible at once: the failure report, "*Unterbrochen*" and the key prompt,
+  // in code page 437, appear as their glyphs.
+  virtual void writeHostText(std::string_view bytes) = 0;
 
   int column() const { return cursor().column; }
 };
@@ -124,6 +128,11 @@ class Console {
   // collected in order with the rest (the start-up echo, which ends its own line).
   // REQUIRES: the stream route.
   void writeUnchanged(std::string_view bytes) { buffer_.append(bytes); }
+  // Text of the failure report and the end of the run, in code page 437, written
+  // where the output stands once everything before it is out: on the screen route
+  // as the glyphs of the host's own console output, else to standard output as the
+  // raw bytes, past the byte table and the column.
+  void writeRunText(std::string_view text);
 
   // Writes an item's bytes under the fit rule, or hands the item to the active template.
   void writeTextItem(std::string_view bytes, bool lineEnd);

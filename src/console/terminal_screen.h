@@ -56,11 +56,7 @@ class TerminalScreen final : public ScreenSurface {
   long scrolledRows() const override;
   void setCursorShape(CursorShape shape) override;
   void flush() override;
-
-  // Bytes as the host's own console output shows them (ScreenModel::putHostByte),
-  // made visible at once: the failure report, "*Unterbrochen*" and the key prompt,
-  // in code page 437, appear as their glyphs.
-  void writeHostText(std::string_view bytes);
+  void writeHostText(std::string_view bytes) override;
 
   // Gives the terminal back: auto-wrap, the scroll region, the cursor's visibility
   // and shape as they were; the cursor stays where the output stands. Nothing is

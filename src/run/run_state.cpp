@@ -31,7 +31,13 @@ std::atomic<StreamBuffer*> signalStream{nullptr};
 
 namespace run {
 
-RunState::RunState() : installation_(this) { control.serveRequests = serveSpecialKeys; }
+RunState::RunState() : RunState(RunHost{}) {}
+
+RunState::RunState(const RunHost& host) : installation_(this), commandLine(host.commandLine) {
+  control.serveRequests = serveSpecialKeys;
+  if (host.fileSystem != nullptr) files.useFileSystem(*host.fileSystem);
+  console.setUp(host.console);
+}
 
 RunState::Installation::Installation(RunState* state) {
   if (text::detail::activeStore != nullptr) std::abort();  // one run at a time

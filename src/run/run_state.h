@@ -3,11 +3,12 @@
 // header declares (text::theStore(), files::theFiles(), console::theConsole(),
 // run::detail::activeControl); a RunState installs its parts while it exists.
 //
-// The tool makes one RunState for its run; each test makes a fresh one. Only one
-// exists at a time.
+// The tool makes one RunState for its run, connected to its host; each test makes
+// a fresh one. Only one exists at a time.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "failure/failure.h"
@@ -16,9 +17,22 @@
 
 namespace kalmirox::run {
 
+// What a run is connected to, handed in by whoever starts it: the tool hands in its
+// host's standard output, terminal, printer and file system (runTool), the fuzz
+// target and the tests their doubles in memory. What it points to outlives the
+// run's state.
+struct RunHost {
+  std::string_view commandLine;  // the arguments, joined by single blanks; copied
+  console::ConsoleSetup console;
+  files::FileSystem* fileSystem = nullptr;  // the table and memo files' host; null: the host's own
+};
+
 class RunState {
  public:
+  // A run connected to nothing: the stream route, its bytes dropped, the host's
+  // own file system.
   RunState();
+  explicit RunState(const RunHost& host);
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 

@@ -13,17 +13,13 @@
 #include "console/printer_device.h"
 #include "console/terminal.h"
 #include "console/terminal_session.h"
-#include "files/files.h"
 #include "run/failure_report.h"
 #include "run/host_session.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 #include "run/usage.h"
 
 namespace kalmirox::run {
 namespace {
-
-enum class EndReason : std::uint8_t { normal, failure, breakKey };
 
 std::string joinArguments(int argc, char** argv) {
   std::string line;
@@ -65,10 +61,10 @@ struct Host {
 };
 
 // Finds the redirections and the terminal and decides the console's route, once;
-// from then on the console holds the redirections (route, inputIsConsole). With standard output
-// redirected and standard input at a terminal, the console still gets the terminal's screen, for
-// the typed line's echo.
-void setUpConsole(console::Console& console, Host& host) {
+// from then on the console holds the redirections (route, inputIsConsole). With
+// standard output redirected and standard input at a terminal, the console still
+// gets the terminal's screen, for the typed line's echo.
+console::ConsoleSetup connectConsole(Host& host) {
   const bool inputIsTerminal = console::isTerminal(STDIN_FILENO);
   const bool outputIsTerminal = console::isTerminal(STDOUT_FILENO);
   host.terminal = std::make_unique<console::TerminalSession>(inputIsTerminal, outputIsTerminal);
@@ -79,92 +75,20 @@ void setUpConsole(console::Console& console, Host& host) {
   setup.screen = host.terminal->screen();
   setup.printer = &host.printer;
   setup.keyboard = host.terminal->keys();
-  console.setUp(setup);
-  echoNo87(console, host.standardOutput);
+  return setup;
 }
 
 // Makes the run's state and connects it to the host. False when the storage for
 // them ran out.
 bool startRun(int argc, char** argv, std::optional<RunState>& state, Host& host) {
   try {
-    state.emplace();
-    state->commandLine = joinArguments(argc, argv);
-    setUpConsole(state->console, host);
+    const std::string commandLine = joinArguments(argc, argv);
+    state.emplace(RunHost{.commandLine = commandLine, .console = connectConsole(host)});
+    echoNo87(state->console, host.standardOutput);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
-}
-
-// Text of the failure report and the end of the run, in code page 437, written
-// where the output stands once the console has emptied itself: on the screen as
-// its glyphs, else to standard output as the raw bytes.
-void writeRunText(std::string_view text, console::Console& console, Host& host) {
-  console.flushOutput();
-  console::TerminalScreen* screen = host.terminal->screen();
-  if (console.route() == console::ConsoleRoute::screen && screen != nullptr) {
-    screen->writeHostText(text);
-  } else {
-    host.standardOutput.write(text);
-  }
-}
-
-// The key prompt only when both standard input and output are the terminal.
-int endRun(EndReason reason, console::Console& console, Host& host) {
-  try {
-    files::closeAllFiles();
-  } catch (const RunFailure&) {
-    // A close refused at the end of the run has nowhere left to be reported.
-  }
-  if (reason != EndReason::normal && console.inputIsConsole() &&
-      console.route() == console::ConsoleRoute::screen) {
-    writeRunText("\r\n", console, host);
-    writeRunText(report_text::pressAnyKey, console, host);
-    console::awaitAnyKey();
-    writeRunText("\r\n", console, host);
-  }
-  switch (reason) {
-    case EndReason::normal:
-      return exitNormal;
-    case EndReason::failure:
-      return exitFailure;
-    case EndReason::breakKey:
-      return exitBreak;
-  }
-  return exitFailure;
-}
-
-// The listing, with every failure and the break caught here, at the top of the
-// run, and reported.
-EndReason runAndReport(Listing listing, RunState& state, Host& host) {
-  console::Console& console = state.console;
-  try {
-    listing(state.commandLine);
-    return EndReason::normal;
-  } catch (const RunFailure& failure) {
-    writeRunText(failureReport(failure).view(), console, host);
-  } catch (const RunBreak&) {
-    writeRunText(report_text::interrupted, console, host);
-    return EndReason::breakKey;
-  } catch (const std::bad_alloc&) {
-    writeRunText(
-        failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())).view(),
-        console, host);
-  }
-  return EndReason::failure;
-}
-
-// The listing and every end of it, up to the exit status.
-int runToItsEnd(Listing listing, RunState& state, Host& host, KeyboardWatcher& watcher) {
-  if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
-  EndReason reason = runAndReport(listing, state, host);
-  int status = endRun(reason, state.console, host);
-  state.console.flushOutput();
-  // A termination that came while the run was writing ends it now, by its signal.
-  if (int signal = state.control.terminationSignal; signal != 0) endByTermination(signal);
-  // The terminal is given back while the watcher still catches a termination.
-  host.terminal->release();
-  return status;
 }
 
 // The reason standard output lost bytes, if it did: the first write that failed,
@@ -206,7 +130,12 @@ int runTool(int argc, char** argv, Listing listing) {
   std::optional<RunState> state;
   int status = exitEnvironmentFailure;
   if (reserve.taken() && startRun(argc, argv, state, host)) {
-    status = runToItsEnd(listing, *state, host, watcher);
+    if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
+    status = runToItsEnd(*state, listing);
+    // A termination that came while the run was writing ends it now, by its signal.
+    if (int signal = state->control.terminationSignal; signal != 0) endByTermination(signal);
+    // The terminal is given back while the watcher still catches a termination.
+    host.terminal->release();
   } else {
     host.standardOutput.write(
         failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)).view());

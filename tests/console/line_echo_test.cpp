@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "fake_screen.h"
 #include "run/run_state.h"
+#include "support/fake_screen.h"
 
 namespace kalmirox::console {
 namespace {
+
+using support::FakeScreen;
 
 constexpr int W = lineWidth;
 

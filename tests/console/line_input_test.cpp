@@ -9,13 +9,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "fake_screen.h"
 #include "run/run_state.h"
 #include "support/fake_keys.h"
+#include "support/fake_screen.h"
 #include "support/run_failure.h"
 
 namespace kalmirox::console {
 namespace {
+
+using support::FakeScreen;
 
 using namespace std::string_literals;
 using support::FakeKeys;

@@ -6,11 +6,13 @@
 
 #include "console/console.h"
 #include "console_test_support.h"
-#include "fake_screen.h"
 #include "run/run_state.h"
+#include "support/fake_screen.h"
 
 namespace kalmirox::console {
 namespace {
+
+using support::FakeScreen;
 
 using namespace std::string_view_literals;
 

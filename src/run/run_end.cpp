@@ -1,0 +1,67 @@
+#include "run/run_end.h"
+
+#include <cstdint>
+#include <new>
+
+#include "console/console.h"
+#include "failure/failure.h"
+#include "files/files.h"
+#include "run/failure_report.h"
+#include "run/messages.h"
+#include "run/run_state.h"
+
+namespace kalmirox::run {
+namespace {
+
+enum class EndReason : std::uint8_t { normal, failure, breakKey };
+
+EndReason runAndReport(RunState& state, Listing listing) {
+  try {
+    listing(state.commandLine);
+    return EndReason::normal;
+  } catch (const RunFailure& failure) {
+    state.console.writeRunText(failureReport(failure).view());
+  } catch (const RunBreak&) {
+    state.console.writeRunText(report_text::interrupted);
+    return EndReason::breakKey;
+  } catch (const std::bad_alloc&) {
+    state.console.writeRunText(
+        failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())).view());
+  }
+  return EndReason::failure;
+}
+
+int endRun(RunState& state, EndReason reason) {
+  try {
+    files::closeAllFiles();
+  } catch (const RunFailure&) {
+    // Nowhere left to report it.
+  }
+  console::Console& console = state.console;
+  if (reason != EndReason::normal && console.inputIsConsole() &&
+      console.route() == console::ConsoleRoute::screen) {
+    console.writeRunText("\r\n");
+    console.writeRunText(report_text::pressAnyKey);
+    console::awaitAnyKey();
+    console.writeRunText("\r\n");
+  }
+  switch (reason) {
+    case EndReason::normal:
+      return exitNormal;
+    case EndReason::failure:
+      return exitFailure;
+    case EndReason::breakKey:
+      return exitBreak;
+  }
+  return exitFailure;
+}
+
+}  // namespace
+
+int runToItsEnd(RunState& state, Listing listing) {
+  const int status = endRun(state, runAndReport(state, listing));
+  state.console.flushOutput();
+  return status;
+}
+
+}  // namespace kalmirox::run
