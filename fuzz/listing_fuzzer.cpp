@@ -21,17 +21,13 @@
 #include "listing_fuzzer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/console.h"
 #include "console/screen_model.h"
@@ -40,22 +36,14 @@
 #include "listing/listing.h"
 #include "run/run_end.h"
 #include "run/run_state.h"
+#include "support/memory_file_system.h"
 
 namespace kalmirox::fuzz {
 
 console::ByteSink* echoedOutput = nullptr;
 
-namespace {
-
-constexpr std::string_view commandTail = "fuzz";
-// The host paths the tail's names resolve to from the current directory "/".
-constexpr std::string_view tablePath = "/FUZZ.DBF";
-constexpr std::string_view memoPath = "/FUZZ.DBT";
-constexpr std::size_t layoutBytes = 3;  // route byte and table length
-
-}  // namespace
-
 Input splitInput(std::span<const std::uint8_t> data) {
+  constexpr std::size_t layoutBytes = 3;  // route byte and table length
   std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
   auto byteAt = [&](std::size_t i) -> unsigned { return i < bytes.size() ? data[i] : 0u; };
   Input input;
@@ -70,56 +58,10 @@ Input splitInput(std::span<const std::uint8_t> data) {
 
 namespace {
 
-// The host's file system as the run sees it: a root directory with the two files,
-// held in memory, never written. Creating a missing file adds it empty.
-class MemoryFileSystem final : public files::FileSystem {
- public:
-  MemoryFileSystem(std::string_view table, std::string_view memo) {
-    files_.emplace(tablePath, table);
-    files_.emplace(memoPath, memo);
-  }
-
-  std::optional<std::string> currentDirectory() override { return "/"; }
-
-  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
-    if (path != "/") return std::nullopt;
-    std::vector<std::string> names;
-    for (const auto& [file, bytes] : files_) names.push_back(file.substr(1));
-    return names;
-  }
-
-  files::OpenOutcome open(const std::string& path, files::Access) override {
-    auto file = files_.find(path);
-    if (file == files_.end()) return {.error = ENOENT};
-    handles_.push_back(&file->second);
-    return {.handle = static_cast<files::FileHandle>(firstHandle + handles_.size() - 1),
-            .kind = files::FileKind::disk};
-  }
-
-  int createEmpty(const std::string& path) override {
-    files_.try_emplace(path);
-    return 0;
-  }
-
-  files::ReadOutcome read(files::FileHandle handle, std::span<std::uint8_t> area,
-                          std::optional<std::int64_t> offset) override {
-    std::string_view bytes = *handles_.at(static_cast<std::size_t>(handle - firstHandle));
-    std::size_t from = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(offset.value_or(0), 0, static_cast<std::int64_t>(bytes.size())));
-    std::size_t count = std::min(area.size(), bytes.size() - from);
-    std::memcpy(area.data(), bytes.data() + from, count);
-    return {.count = count};
-  }
-
-  int close(files::FileHandle) override { return 0; }
-  bool sameFile(files::FileHandle, int) override { return false; }
-  void pointAtNullDevice(int) override {}
-
- private:
-  static constexpr files::FileHandle firstHandle = 3;  // as a process's first descriptor
-  std::map<std::string, std::string_view, std::less<>> files_;
-  std::vector<const std::string_view*> handles_;  // by handle - firstHandle
-};
+constexpr std::string_view commandTail = "fuzz";
+// The host paths the tail's names resolve to from the current directory "/".
+constexpr std::string_view tablePath = "/FUZZ.DBF";
+constexpr std::string_view memoPath = "/FUZZ.DBT";
 
 // Standard output. It checks the one thing the stream route promises of every
 // byte it writes: a NUL byte never reaches standard output.
@@ -170,7 +112,10 @@ class MemoryScreen final : public console::ScreenSurface {
 };
 
 void listTable(const Input& input) {
-  MemoryFileSystem files(input.table, input.memo);
+  // The current directory is the root, which holds the two files.
+  support::MemoryFileSystem files("/");
+  files.files[std::string(tablePath)].bytes = input.table;
+  files.files[std::string(memoPath)].bytes = input.memo;
   NullOutput output;
   std::optional<MemoryScreen> screen;
   if (input.screenRoute) screen.emplace(input.screenRows);

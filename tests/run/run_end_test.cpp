@@ -2,6 +2,7 @@
 // reported and what follows it, up to the exit status.
 #include "run/run_end.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <new>
 #include <string>
@@ -10,10 +11,12 @@
 #include "console/byte_sink.h"
 #include "console/console.h"
 #include "failure/failure.h"
+#include "files/files.h"
 #include "run/run_state.h"
 #include "support/failure_text.h"
 #include "support/fake_keys.h"
 #include "support/fake_screen.h"
+#include "support/memory_file_system.h"
 
 namespace kalmirox::run {
 namespace {
@@ -21,6 +24,7 @@ namespace {
 using namespace std::string_literals;
 using support::FakeKeys;
 using support::FakeScreen;
+using support::MemoryFileSystem;
 
 constexpr StepSite failingStep{0x0210};
 const std::string overflowReport = support::failureReportText(
@@ -73,6 +77,29 @@ TEST(RunEndTest, EachEndIsReportedWhereTheStreamStandsAndGivesItsStatus) {
     }
     EXPECT_EQ(output.bytes(), c.stream);
     EXPECT_EQ(status, c.status);
+  }
+}
+
+// Opens the table, then fails.
+void opensThenOverflows(std::string_view) {
+  files::openFile("CUST.DBF", files::tableFileNumber);
+  overflows("");
+}
+
+TEST(RunEndTest, EveryEndClosesTheFilesAndARefusedCloseChangesNothing) {
+  for (int closeRefusal : {0, EIO}) {
+    SCOPED_TRACE(closeRefusal);
+    MemoryFileSystem files;
+    files.files["/WORK/CUST.DBF"].bytes = "table";
+    files.closeRefusal = closeRefusal;
+    console::StringSink output;
+    RunHost host;
+    host.console.stream = &output;
+    host.fileSystem = &files;
+    RunState state(host);
+    EXPECT_EQ(runToItsEnd(state, opensThenOverflows), exitFailure);
+    EXPECT_TRUE(files.openHandles.empty());
+    EXPECT_EQ(output.bytes(), "x" + overflowReport);
   }
 }
 

@@ -1,5 +1,7 @@
-// An in-memory host for the files subsystem: files and directories by host path,
-// refusals it can be told to give, and a record of every open and read request.
+// The one file system in memory, for every test of code that opens and reads the
+// table and memo files and for the fuzz target: files and directories by host
+// path, never written; refusals it can be told to give, and a record of every open
+// and read request. Creating a missing file adds it empty.
 #pragma once
 
 #include <algorithm>
@@ -15,11 +17,11 @@
 
 #include "files/file_system.h"
 
-namespace kalmirox::files::testing {
+namespace kalmirox::support {
 
-struct FakeFile {
+struct MemoryFile {
   std::string bytes;
-  FileKind kind = FileKind::disk;
+  files::FileKind kind = files::FileKind::disk;
   bool endless = false;  // every read is served in full with "x" bytes, at any offset
 };
 
@@ -29,13 +31,17 @@ struct ReadRequest {
   friend bool operator==(const ReadRequest&, const ReadRequest&) = default;
 };
 
-class FakeFileSystem final : public FileSystem {
+class MemoryFileSystem final : public files::FileSystem {
  public:
-  std::optional<std::string> cwd = "/WORK";
-  std::set<std::string> directories = {"/", "/WORK"};
-  std::map<std::string, FakeFile> files;
+  // The root and the current directory, with no files.
+  explicit MemoryFileSystem(const std::string& currentDirectory = "/WORK")
+      : cwd(currentDirectory), directories{"/", currentDirectory} {}
 
-  std::map<Access, int> openRefusals;  // the refusal an open with that access gets
+  std::optional<std::string> cwd;
+  std::set<std::string> directories;
+  std::map<std::string, MemoryFile> files;
+
+  std::map<files::Access, int> openRefusals;  // the refusal an open with that access gets
   int createRefusal = 0;
   bool createLeavesNothing = false;     // creation succeeds, but the file is not there
   std::deque<int> readRefusals;         // one per read request, 0 serves it; then served
@@ -43,9 +49,9 @@ class FakeFileSystem final : public FileSystem {
   int closeRefusal = 0;
   std::map<int, std::string> streamFiles;  // the file a standard stream names, by its descriptor
 
-  std::vector<Access> openAttempts;
+  std::vector<files::Access> openAttempts;
   std::vector<ReadRequest> reads;
-  std::vector<FileHandle> openHandles;
+  std::vector<files::FileHandle> openHandles;
   std::vector<int> nulledStreams;  // pointed at the null device, in order
 
   std::optional<std::string> currentDirectory() override { return cwd; }
@@ -65,14 +71,14 @@ class FakeFileSystem final : public FileSystem {
     return names;
   }
 
-  OpenOutcome open(const std::string& path, Access access) override {
+  files::OpenOutcome open(const std::string& path, files::Access access) override {
     openAttempts.push_back(access);
     if (int refusal = openRefusals[access]; refusal != 0) return {.error = refusal};
     if (directories.count(path) != 0) return {.error = EISDIR};
     auto file = files.find(path);
     if (file == files.end()) return {.error = ENOENT};
     handlePaths_.push_back(path);
-    FileHandle handle = static_cast<FileHandle>(handlePaths_.size() + 99);
+    files::FileHandle handle = static_cast<files::FileHandle>(handlePaths_.size() + 99);
     openHandles.push_back(handle);
     return {.handle = handle, .kind = file->second.kind};
   }
@@ -83,15 +89,15 @@ class FakeFileSystem final : public FileSystem {
     return 0;
   }
 
-  ReadOutcome read(FileHandle handle, std::span<std::uint8_t> area,
-                   std::optional<std::int64_t> offset) override {
+  files::ReadOutcome read(files::FileHandle handle, std::span<std::uint8_t> area,
+                          std::optional<std::int64_t> offset) override {
     reads.push_back({offset, area.size()});
     if (!readRefusals.empty()) {
       int refusal = readRefusals.front();
       readRefusals.pop_front();
       if (refusal != 0) return {.error = refusal};
     }
-    const FakeFile& file = files.at(handlePaths_.at(static_cast<std::size_t>(handle - 100)));
+    const MemoryFile& file = files.at(handlePaths_.at(static_cast<std::size_t>(handle - 100)));
     std::size_t wanted = std::min(area.size(), largestPiece);
     if (file.endless) {
       std::fill_n(area.begin(), wanted, std::uint8_t{'x'});
@@ -105,12 +111,12 @@ class FakeFileSystem final : public FileSystem {
     return {.count = count};
   }
 
-  int close(FileHandle handle) override {
+  int close(files::FileHandle handle) override {
     std::erase(openHandles, handle);
     return closeRefusal;
   }
 
-  bool sameFile(FileHandle handle, int stream) override {
+  bool sameFile(files::FileHandle handle, int stream) override {
     auto named = streamFiles.find(stream);
     return named != streamFiles.end() &&
            named->second == handlePaths_.at(static_cast<std::size_t>(handle - 100));
@@ -126,4 +132,4 @@ class FakeFileSystem final : public FileSystem {
   std::int64_t streamOffset_ = 0;         // where a stream read goes on
 };
 
-}  // namespace kalmirox::files::testing
+}  // namespace kalmirox::support
