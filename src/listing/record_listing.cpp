@@ -97,7 +97,7 @@ void TableListing::printFieldValue(const TextValue& fieldText, const ListedField
     }
     case FieldType::memo:
       checkBreak(step::printMemo);
-      printMemoField(fieldText);
+      memo_.print(fieldText);
       return;
   }
 }
