@@ -30,8 +30,9 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/screen_model.h"
-#include "console/screen_painter.h"
+#include "console/screen/screen_model.h"
+#include "console/screen/screen_painter.h"
+#include "console/screen_surface.h"
 #include "files/file_system.h"
 #include "listing/listing.h"
 #include "run/run_end.h"

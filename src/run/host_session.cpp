@@ -8,11 +8,14 @@
 #include <utility>
 
 #include "console/console.h"
-#include "console/terminal_session.h"
 #include "failure/failure.h"
 
 namespace kalmirox::run {
 namespace {
+
+// The reserve a StorageReserve holds, for its new-handler, which can reach nothing
+// but a process-wide pointer.
+void* storageReserve = nullptr;
 
 void request(RequestBit bit) {
   if (detail::activeControl != nullptr) {
@@ -39,7 +42,7 @@ void requestTermination(int signal) {
 void onTermination(int signal) {
   const int interruptedErrno = errno;
   const bool written = console::writeStreamFromSignal();
-  console::TerminalSession::releaseFromSignal();
+  console::HostConsole::releaseFromSignal();
   if (!written) {
     requestTermination(signal);
     errno = interruptedErrno;
@@ -78,7 +81,7 @@ void handle(const Handled& handled, struct sigaction* previous) {
 
 // The new-handler while a StorageReserve exists.
 void onStorageExhausted() {
-  std::free(std::exchange(detail::storageReserve, nullptr));
+  std::free(std::exchange(storageReserve, nullptr));
   throw std::bad_alloc();
 }
 
@@ -101,18 +104,18 @@ ClosedStreams claimStandardStreams() noexcept {
 }
 
 StorageReserve::StorageReserve() noexcept {
-  detail::storageReserve = std::malloc(size);
-  taken_ = detail::storageReserve != nullptr;
+  storageReserve = std::malloc(size);
+  taken_ = storageReserve != nullptr;
   previous_ = std::set_new_handler(onStorageExhausted);
 }
 
 StorageReserve::~StorageReserve() {
   std::set_new_handler(previous_);
-  std::free(std::exchange(detail::storageReserve, nullptr));
+  std::free(std::exchange(storageReserve, nullptr));
 }
 
 void endByTermination(int signal) {
-  console::theConsole().flushOutput();
+  console::flushOutput();
   ::raise(signal);  // the default action, since the handler was reset
   std::_Exit(128 + signal);
 }

@@ -1,9 +1,9 @@
 // The run's side of the host: the standard streams as the run finds them, the
 // storage held back for reporting, and the keyboard watcher (signals).
 //
-// The special keys arrive as signals; the terminal session (console/
-// terminal_session.h) maps the keys onto them while the run lasts (the pause and
-// the printer echo only when the run is a job of its own):
+// The special keys arrive as signals; the console's terminal (console::HostConsole)
+// maps the keys onto them while the run lasts (the pause and the printer echo only
+// when the run is a job of its own):
 //   SIGINT   Ctrl+C   the break request
 //   SIGQUIT  Ctrl+S   the pause request
 //   SIGTSTP  Ctrl+P   the printer echo toggle request
@@ -13,7 +13,7 @@
 //
 // SIGTERM and SIGHUP first write the stream route's bytes collected so far (the
 // listing they hold is not lost), then give the terminal back
-// (TerminalSession::releaseFromSignal) and end the process by the same signal, as
+// (HostConsole::releaseFromSignal) and end the process by the same signal, as
 // it would have ended without the handler. When one comes while the run is itself
 // writing those bytes, the handler leaves them to that write and the run ends by
 // the signal at its next check point (endByTermination). A second one ends the
@@ -86,12 +86,6 @@ class KeyboardWatcher {
   std::array<struct sigaction, signalCount> previous_{};
   bool pauseAndEchoWatched_ = false;
 };
-
-namespace detail {
-// The reserve a StorageReserve holds, for its new-handler, which can reach nothing
-// but a process-wide pointer (defined with the run's other state).
-extern void* storageReserve;
-}  // namespace detail
 
 // Ends the run by the SIGTERM or SIGHUP that asked for it while the run was writing
 // its stream: writes what the stream still holds, then the signal ends the process.

@@ -15,35 +15,33 @@ namespace {
 
 enum class EndReason : std::uint8_t { normal, failure, breakKey };
 
-EndReason runAndReport(RunState& state, Listing listing) {
+EndReason runAndReport(const RunState& state, Listing listing) {
   try {
     listing(state.commandLine);
     return EndReason::normal;
   } catch (const RunFailure& failure) {
-    state.console.writeRunText(failureReport(failure).view());
+    console::writeRunText(failureReport(failure).view());
   } catch (const RunBreak&) {
-    state.console.writeRunText(report_text::interrupted);
+    console::writeRunText(report_text::interrupted);
     return EndReason::breakKey;
   } catch (const std::bad_alloc&) {
-    state.console.writeRunText(
+    console::writeRunText(
         failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())).view());
   }
   return EndReason::failure;
 }
 
-int endRun(RunState& state, EndReason reason) {
+int endRun(EndReason reason) {
   try {
     files::closeAllFiles();
   } catch (const RunFailure&) {
     // Nowhere left to report it.
   }
-  console::Console& console = state.console;
-  if (reason != EndReason::normal && console.inputIsConsole() &&
-      console.route() == console::ConsoleRoute::screen) {
-    console.writeRunText("\r\n");
-    console.writeRunText(report_text::pressAnyKey);
+  if (reason != EndReason::normal && console::atTheTerminal()) {
+    console::writeRunText("\r\n");
+    console::writeRunText(report_text::pressAnyKey);
     console::awaitAnyKey();
-    console.writeRunText("\r\n");
+    console::writeRunText("\r\n");
   }
   switch (reason) {
     case EndReason::normal:
@@ -59,8 +57,8 @@ int endRun(RunState& state, EndReason reason) {
 }  // namespace
 
 int runToItsEnd(RunState& state, Listing listing) {
-  const int status = endRun(state, runAndReport(state, listing));
-  state.console.flushOutput();
+  const int status = endRun(runAndReport(state, listing));
+  console::flushOutput();
   return status;
 }
 

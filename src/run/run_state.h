@@ -1,7 +1,7 @@
 // The run's own state, gathered in one place: the only mutable state that lives
-// for a whole run. Each subsystem reaches its part through the accessor its own
-// header declares (text::theStore(), files::theFiles(), console::theConsole(),
-// run::detail::activeControl); a RunState installs its parts while it exists.
+// for a whole run. Each subsystem reaches its part through its own accessor
+// (text::theStore(), files::theFiles(), run::detail::activeControl, and inside
+// console/ theConsole()); a RunState installs its parts while it exists.
 //
 // The tool makes one RunState for its run, connected to its host; each test makes
 // a fresh one. Only one exists at a time.
@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "failure/failure.h"
-#include "files/open_file_table.h"
+#include "files/files.h"
 #include "text/text.h"
 
 namespace kalmirox::run {
@@ -49,7 +49,7 @@ class RunState {
   Control control;
   std::string commandLine;  // the arguments, joined by single blanks
   files::OpenFileTable files;
-  console::Console console;
+  console::RunConsole console;
 };
 
 }  // namespace kalmirox::run

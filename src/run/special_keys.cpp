@@ -10,7 +10,7 @@ void serveSpecialKeys(unsigned requests) {
   if ((requests & terminationRequested) != 0) {
     endByTermination(detail::activeControl->terminationSignal);
   }
-  if ((requests & printerEchoToggleRequested) != 0) console::theConsole().togglePrinterEcho();
+  if ((requests & printerEchoToggleRequested) != 0) console::togglePrinterEcho();
   if ((requests & breakRequested) != 0) {
     console::discardTypeAhead();
     throw RunBreak{};

@@ -50,7 +50,7 @@ class MemoTextTest : public ::testing::Test {
     files::openFile("MEMO.DBT", files::memoFileNumber);
     MemoText memo;
     memo.print(text::TextValue(field));
-    state.console.flushOutput();
+    console::flushOutput();
     return output_.bytes();
   }
 

@@ -13,11 +13,11 @@ using support::FakeKeys;
 
 class CheckPointTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    console::ConsoleSetup setup;
-    setup.keyboard = &keys;
-    state.console.setUp(setup);
-    checkBreak(StepSite{1});
+  CheckPointTest() { checkBreak(StepSite{1}); }
+  static RunHost withKeyboard(FakeKeys& keys) {
+    RunHost host;
+    host.console.keyboard = &keys;
+    return host;
   }
   // Runs the check point of step 2 with `asked` pending; true when it ended the run
   // with the break.
@@ -31,8 +31,8 @@ class CheckPointTest : public ::testing::Test {
     }
   }
 
-  RunState state;
   FakeKeys keys;
+  RunState state{withKeyboard(keys)};
 };
 
 TEST_F(CheckPointTest, ABreakRequestEndsTheRunAndDiscardsTheKeysTypedAhead) {

@@ -17,7 +17,7 @@
 #include <deque>
 #include <string>
 
-#include "console/terminal.h"
+#include "console/keyboard/terminal_keys.h"
 #include "failure/failure.h"
 
 namespace kalmirox::support {

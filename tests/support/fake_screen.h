@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
-#include "console/screen_model.h"
+#include "console/screen/screen_model.h"
+#include "console/screen_surface.h"
 
 namespace kalmirox::support {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/screen_surface.h"
 
 namespace kalmirox::console {
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <ctime>
 
-#include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/terminal.h"
+#include "console/console_state.h"
+#include "console/keyboard/key_decoder.h"
+#include "console/keyboard/terminal_keys.h"
 #include "failure/failure.h"
 
 namespace kalmirox::console {

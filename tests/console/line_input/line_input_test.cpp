@@ -1,7 +1,7 @@
 // The two roads of the line input, from their bytes to the line: redirected
 // standard input on a pipe or a file, and key bytes typed at a keyboard, with what
 // reaches the screen, the stream and the printer, and how each input ends.
-#include "console/line_input.h"
+#include "console/line_input/line_input.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ class LineInputTest : public ::testing::Test {
     EXPECT_EQ(run::currentStep(), callerStep);
     if (theConsole().route() == ConsoleRoute::stream) {
       std::string before = streamed();
-      writeByte('!');
+      theConsole().writeByte('!');
       EXPECT_EQ(streamed(), before + "!");
     }
   }

@@ -1,6 +1,6 @@
 // The terminal layer on a pseudo-terminal: the raw-mode guard, key bytes with a
 // time limit and the kept type-ahead, the cursor position query and its answer
-// among typed keys, giving the terminal back, and the printer device.
+// among typed keys, giving the terminal back; and the printer device on a file.
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,9 +12,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/keyboard/terminal_keys.h"
 #include "console/printer_device.h"
-#include "console/terminal.h"
-#include "console/terminal_screen.h"
+#include "console/screen/terminal_screen.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
 
@@ -70,6 +70,24 @@ class PseudoTerminal {
   int slave = -1;
 };
 
+// A test that plays the terminal: the pseudo-terminal as the line discipline
+// starts it (line mode, echo), for the code under test to set its modes on.
+class TerminalLayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pty.ok()); }
+  PseudoTerminal pty;
+};
+
+// The same with the bytes passing as they are, on a terminal of 30 rows.
+class TerminalScreenTest : public TerminalLayerTest {
+ protected:
+  void SetUp() override {
+    TerminalLayerTest::SetUp();
+    pty.makeRaw();
+    pty.setRows(30);
+  }
+};
+
 TEST(CursorReplyTest, FindsTheAnswerAmongTypedBytes) {
   struct Case {
     const char* name;
@@ -93,9 +111,7 @@ TEST(CursorReplyTest, FindsTheAnswerAmongTypedBytes) {
   }
 }
 
-TEST(TerminalLayerTest, RawModeDeliversEveryByteAndRestoresTheModeFound) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
+TEST_F(TerminalLayerTest, RawModeDeliversEveryByteAndRestoresTheModeFound) {
   termios before{};
   ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
   {
@@ -133,9 +149,7 @@ TEST(TerminalLayerTest, RawModeDeliversEveryByteAndRestoresTheModeFound) {
   ::close(notTerminal[1]);
 }
 
-TEST(TerminalLayerTest, KeptBytesComeFirstAndDiscardingDropsThemWithTheQueue) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
+TEST_F(TerminalLayerTest, KeptBytesComeFirstAndDiscardingDropsThemWithTheQueue) {
   pty.makeRaw();
   TerminalKeys keys(pty.slave);
   std::uint8_t byte = 0;
@@ -164,11 +178,7 @@ TEST(TerminalLayerTest, KeptBytesComeFirstAndDiscardingDropsThemWithTheQueue) {
   EXPECT_EQ(keys.nextByte(byte, 30ms), KeyWait::timeout);
 }
 
-TEST(TerminalScreenTest, AsksTheCursorAndKeepsTheKeysTypedAroundTheAnswer) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  pty.makeRaw();
-  pty.setRows(30);
+TEST_F(TerminalScreenTest, AsksTheCursorAndKeepsTheKeysTypedAroundTheAnswer) {
   TerminalKeys keys(pty.slave);
   TerminalScreen screen(pty.slave, &keys);
   EXPECT_FALSE(screen.taken());
@@ -202,11 +212,7 @@ TEST(TerminalScreenTest, AsksTheCursorAndKeepsTheKeysTypedAroundTheAnswer) {
   EXPECT_EQ(pty.shown(), "");
 }
 
-TEST(TerminalScreenTest, ATerminalThatDoesNotAnswerHasItsCursorOnTheLastRow) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  pty.makeRaw();
-  pty.setRows(30);
+TEST_F(TerminalScreenTest, ATerminalThatDoesNotAnswerHasItsCursorOnTheLastRow) {
   TerminalKeys keys(pty.slave);
   TerminalScreen screen(pty.slave, &keys);
   pty.type("typed");
@@ -218,10 +224,7 @@ TEST(TerminalScreenTest, ATerminalThatDoesNotAnswerHasItsCursorOnTheLastRow) {
   EXPECT_EQ(byte, 't');
 }
 
-TEST(TerminalScreenTest, TheSignalPathCancelsAnyCutSequenceAndGivesTheModesBack) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  pty.makeRaw();
+TEST_F(TerminalScreenTest, TheSignalPathCancelsAnyCutSequenceAndGivesTheModesBack) {
   TerminalScreen screen(pty.slave, nullptr);  // no keyboard: the cursor is not asked for
   screen.releaseFromSignal();
   EXPECT_EQ(pty.shown(), "");  // nothing was taken yet
@@ -235,16 +238,22 @@ TEST(TerminalScreenTest, TheSignalPathCancelsAnyCutSequenceAndGivesTheModesBack)
             "8\x1b[?7h\x1b[0 q");
 }
 
-TEST(PrinterDeviceTest, NewLinesBecomeCrLfAndAMissingPrinterDropsTheBytes) {
+TEST(PrinterDeviceTest, EachLineReachesThePrinterAtItsEndAsCrLf) {
   support::TempDir dir;
   const std::filesystem::path path = dir.write("LPT1", "");
   {
     PrinterDevice printer(path.string());
     printer.write("one\r");
-    printer.write("two\nthree");
+    EXPECT_EQ(support::readBytes(path), "one\r\n");  // at the line end, not at 512 bytes
+    printer.write("tw");
+    printer.write("o\n");
+    printer.write("three");
+    EXPECT_EQ(support::readBytes(path), "one\r\ntwo\r\n");
   }
-  EXPECT_EQ(support::readBytes(path), "one\r\ntwo\r\nthree");
+  EXPECT_EQ(support::readBytes(path), "one\r\ntwo\r\nthree");  // the rest at the end
+}
 
+TEST(PrinterDeviceTest, AMissingPrinterDropsTheBytes) {
   PrinterDevice missing("/nonexistent-directory/lp0");
   EXPECT_NO_THROW(missing.write("lost\r"));  // the bytes are gone, the run goes on
 }

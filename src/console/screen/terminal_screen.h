@@ -21,9 +21,10 @@
 
 #include "console/byte_sink.h"
 #include "console/console.h"
-#include "console/screen_model.h"
-#include "console/screen_painter.h"
-#include "console/terminal.h"
+#include "console/keyboard/terminal_keys.h"
+#include "console/screen/screen_model.h"
+#include "console/screen/screen_painter.h"
+#include "console/screen_surface.h"
 
 namespace kalmirox::console {
 

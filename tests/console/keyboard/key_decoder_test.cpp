@@ -1,6 +1,6 @@
 // Key decoding: the key table for typed bytes, redirected bytes, and the terminal's
 // escape sequences and UTF-8 characters.
-#include "console/key_decoder.h"
+#include "console/keyboard/key_decoder.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -2,14 +2,14 @@
 // a narrower terminal's width), the tab rule, the control bytes, scrolling the
 // text window, and where the cursor starts. Assertions look at cells and the cursor, never at
 // terminal bytes.
-#include "console/screen_model.h"
+#include "console/screen/screen_model.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 
+#include "console/console_test_support.h"
 #include "console/cp437_glyphs.h"
-#include "console_test_support.h"
 
 namespace kalmirox::console {
 namespace {

@@ -1,6 +1,6 @@
 // The line editor driven by key sequences: the line, the cursor and insert mode
 // each sequence leaves, the batches of pending characters and their limit.
-#include "console/line_editor.h"
+#include "console/line_input/line_editor.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -82,6 +82,8 @@ TEST(LineEditorTest, KeySequencesGiveTheirLineAndCursor) {
       {"ABC Left Left Backspace", type("ABC") + std::vector{left, left, backspace}, "BC", 0},
       {"a further Backspace at 0 deletes the character under the cursor",
        type("ABC") + std::vector{left, left, backspace, backspace}, "C", 0},
+      {"Backspace at 0 of a one-character line empties it",
+       type("A") + std::vector{home, backspace}, "", 0},
       {"Backspace on an empty line", {backspace}, "", 0},
       {"Backspace at the end", type("ABC") + std::vector{backspace}, "AB", 2},
       {"insert mode and Right switching it off",

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "console/console.h"
+#include "console/console_state.h"
 #include "run/run_state.h"
 #include "support/fake_keys.h"
 

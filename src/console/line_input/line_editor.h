@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/key_decoder.h"
+#include "console/keyboard/key_decoder.h"
 
 namespace kalmirox::console {
 

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <string>
 
-#include "console/console.h"
-#include "console/terminal.h"
+#include "console/console_state.h"
+#include "console/keyboard/terminal_keys.h"
 
 namespace kalmirox::console {
 

@@ -1,4 +1,4 @@
-#include "console/line_echo.h"
+#include "console/line_input/line_echo.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Reading the typed line: readLine and its two roads, the keyboard and redirected
-// standard input. Key decoding (key_decoder.h), editing (line_editor.h) and the echo
+// standard input. Key decoding (keyboard/key_decoder.h), editing (line_editor.h) and the echo
 // (line_echo.h) are their own layers; this file feeds them and ends the input.
-#include "console/line_input.h"
+#include "console/line_input/line_input.h"
 
 #include <array>
 #include <cerrno>
@@ -11,9 +11,9 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "console/key_decoder.h"
-#include "console/line_echo.h"
-#include "console/line_editor.h"
+#include "console/keyboard/key_decoder.h"
+#include "console/line_input/line_echo.h"
+#include "console/line_input/line_editor.h"
 #include "failure/failure.h"
 
 namespace kalmirox::console {

@@ -12,8 +12,8 @@
 // cursor shown on column W).
 #pragma once
 
-#include "console/console.h"
-#include "console/line_editor.h"
+#include "console/console_state.h"
+#include "console/line_input/line_editor.h"
 
 namespace kalmirox::console {
 

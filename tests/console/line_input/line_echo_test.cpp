@@ -1,7 +1,7 @@
 // The echo of the typed line: the arithmetic of places, and the screen after each
 // edit (rewritten from the first change, removed cells blanked, the cursor put
 // back), wrapping over rows and scrolling at the bottom of the window.
-#include "console/line_echo.h"
+#include "console/line_input/line_echo.h"
 
 #include <gtest/gtest.h>
 #include <optional>

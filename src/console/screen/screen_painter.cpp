@@ -1,4 +1,4 @@
-#include "console/screen_painter.h"
+#include "console/screen/screen_painter.h"
 
 #include <algorithm>
 #include <charconv>

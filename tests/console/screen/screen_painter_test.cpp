@@ -2,7 +2,7 @@
 // refresh is one write, and, through a small VT100 emulator that understands just
 // the sequences the painter's header lists, that the terminal ends up showing
 // what the model holds.
-#include "console/screen_painter.h"
+#include "console/screen/screen_painter.h"
 
 #include <array>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/cp437_glyphs.h"
-#include "console/screen_model.h"
+#include "console/screen/screen_model.h"
 
 namespace kalmirox::console {
 namespace {
@@ -66,10 +66,10 @@ TEST(ScreenPainterTest, CellsGoOutAsTheirUtf8GlyphsInOneWrite) {
   screen.flushed();
   screen.put(
       "Gr\x81\xE1"
-      "e \x01\x03 \xC9\xCD\xBB\0."sv);
+      "e \x01\x03 \xC9\xCD\xBB\0.\x7F"sv);
   std::string out = screen.flushed();
   EXPECT_EQ(screen.log.writes.size(), 1u);
-  EXPECT_EQ(out, "Grüße ☺♥ ╔═╗ .");
+  EXPECT_EQ(out, "Grüße ☺♥ ╔═╗ .⌂");  // byte 127 is the house, not DEL
 }
 
 TEST(ScreenPainterTest, NewLinesAreCrLfAndScrollOnTheBottomRow) {

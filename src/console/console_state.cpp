@@ -1,72 +1,57 @@
-#include "console/console.h"
+// The run's console: routing every byte, the stream route's byte table and the
+// items under the fit rule; and the functions of console.h that act on it.
+#include "console/console_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
-#include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
+#include "console/console.h"
 #include "text/byte_scan.h"
 
 namespace kalmirox::console {
+
+Console* detail::activeConsole = nullptr;
+
 namespace {
+
+// The stream buffer a signal handler writes: the run's console's, published once it
+// is set up. A handler can reach nothing but a process-wide pointer.
+std::atomic<StreamBuffer*> signalStream{nullptr};
 
 // The smallest tab stop 8k + 1 beyond `column`.
 constexpr int nextTabStop(int column) { return ((column - 1) / 8 + 1) * 8 + 1; }
 
-// Waits until `fd` takes more bytes; false when the wait itself fails.
-bool awaitRoom(int fd) noexcept {
-  pollfd waiting{fd, POLLOUT, 0};
-  while (::poll(&waiting, 1, -1) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-int writeAll(int fd, std::string_view bytes, WhenFull whenFull) noexcept {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written == 0) return EIO;
-    const int error = errno;
-    if (error == EINTR) continue;
-    const bool full = error == EAGAIN || error == EWOULDBLOCK;
-    if (full && whenFull == WhenFull::wait && awaitRoom(fd)) continue;
-    return error;
-  }
-  return 0;
-}
-
-void DescriptorSink::write(std::string_view bytes) {
-  const int error = writeAll(fd_, bytes);
-  if (error != 0 && error != EPIPE && loss_ == 0) loss_ = error;
-}
-
 bool writeStreamFromSignal() noexcept {
-  const StreamBuffer* stream = detail::signalStream.load(std::memory_order_relaxed);
+  const StreamBuffer* stream = signalStream.load(std::memory_order_relaxed);
   return stream == nullptr || stream->writeFromSignal();
 }
 
-Console::Console() = default;
+RunConsole::RunConsole(const ConsoleSetup& setup) : console_(std::make_unique<Console>()) {
+  detail::activeConsole = console_.get();
+  console_->setUp(setup);
+}
+
+RunConsole::~RunConsole() {
+  console_.reset();  // its last bytes go out while it is still the run's console
+  detail::activeConsole = nullptr;
+}
 
 Console::~Console() {
   flushOutput();
   // A handler that comes from now on finds no buffer.
   StreamBuffer* own = &buffer_;
-  detail::signalStream.compare_exchange_strong(own, nullptr);
+  signalStream.compare_exchange_strong(own, nullptr);
 }
 
 void Console::setUp(const ConsoleSetup& setup) {
   route_ = setup.route;
   inputIsConsole_ = setup.inputIsConsole;
   buffer_.setSink(setup.stream);
-  detail::signalStream.store(&buffer_);
+  signalStream.store(&buffer_);
   screen_ = setup.screen;
   printer_ = setup.printer;
   keyboard_ = setup.keyboard;
@@ -75,6 +60,11 @@ void Console::setUp(const ConsoleSetup& setup) {
 void Console::flushOutput() {
   buffer_.flush();
   if (screen_ != nullptr) screen_->flush();
+}
+
+void Console::writeStartUpText(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (route_ == ConsoleRoute::screen) buffer_.flush();
 }
 
 void Console::writeRunText(std::string_view text) {
@@ -307,5 +297,22 @@ void writeItem(std::int16_t value, bool lineEnd) { theConsole().writeIntegerItem
 void writeItem(std::int32_t value, bool lineEnd) { theConsole().writeIntegerItem(value, lineEnd); }
 
 void writeItem(double value, bool lineEnd) { theConsole().writeDoubleItem(value, lineEnd); }
+
+void beginTemplate(text::TextArg templateText) {
+  theConsole().beginTemplate(std::move(templateText));
+}
+
+void flushOutput() { theConsole().flushOutput(); }
+
+void writeStartUpText(std::string_view bytes) { theConsole().writeStartUpText(bytes); }
+
+void writeRunText(std::string_view text) { theConsole().writeRunText(text); }
+
+bool atTheTerminal() {
+  const Console& console = theConsole();
+  return console.inputIsConsole() && console.route() == ConsoleRoute::screen;
+}
+
+void togglePrinterEcho() { theConsole().togglePrinterEcho(); }
 
 }  // namespace kalmirox::console

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/keyboard/terminal_keys.h"
 
 #include <cerrno>
 #include <poll.h>

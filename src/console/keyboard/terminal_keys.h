@@ -2,8 +2,9 @@
 // telling a terminal from a redirected handle, the raw mode that delivers every key
 // at once, and key bytes read with a time limit.
 //
-// The run owns every object here (the terminal session that runTool makes); the
-// console is handed the keyboard through ConsoleSetup::keyboard. Outside a RawMode
+// The console's host side owns every object here (its terminal session, HostConsole
+// in console.h); the run's console is handed the keyboard through
+// ConsoleSetup::keyboard. Outside a RawMode
 // the terminal is in its line mode and no key byte can be read before Enter, so read
 // keys only while the RawMode of KeySource::deliverEachKey exists.
 //
