@@ -138,6 +138,7 @@ constexpr std::size_t streamPieceSize = StreamBuffer::capacity / 4;
 
 }  // namespace
 
+// Measured on bench/'s tables: putStreamByte on every byte costs 75% more instructions on MEMO.
 char* Console::streamPiece(std::string_view piece, char* out) {
   using text::byte_scan::Bytes16;
   using text::byte_scan::Bytes8;
