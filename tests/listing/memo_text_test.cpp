@@ -4,6 +4,7 @@
 #include "listing/memo_text.h"
 
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 
 #include "console/byte_sink.h"
@@ -37,9 +38,23 @@ std::string filled(std::size_t count, char byte, const std::string& tail = "") {
   return std::string(count, byte) + tail;
 }
 
+// A memo file, and what printing the memo of block 1 writes on the stream.
+struct PrintCase {
+  const char* name;
+  std::string file;
+  std::string stream;
+};
+
 // The memo file open as file number 2 on a run whose stream is the test's string.
 class MemoTextTest : public ::testing::Test {
  protected:
+  void expectEach(std::span<const PrintCase> cases) {
+    for (const PrintCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      output_.clear();
+      EXPECT_EQ(printed(c.file, "1"), c.stream);
+    }
+  }
   // What printing the memo of `field` writes, on the memo file `bytes`.
   std::string printed(const std::string& bytes, const std::string& field) {
     host_.files["/WORK/MEMO.DBT"].bytes = bytes;
@@ -59,11 +74,7 @@ class MemoTextTest : public ::testing::Test {
 };
 
 TEST_F(MemoTextTest, TheTextEndsAtItsEndMarkWhereverItStands) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::string stream;
-  } cases[] = {
+  const PrintCase cases[] = {
       {"inside the first block", memoFile({"Hello" + endMark}), "Hello\r\n"},
       {"only the first pair counts", memoFile({"ab" + endMark + "cd" + endMark}), "ab\r\n"},
       {"at the very start: an empty text", memoFile({endMark}), "\r\n"},
@@ -81,11 +92,7 @@ TEST_F(MemoTextTest, TheTextEndsAtItsEndMarkWhereverItStands) {
       {"a lone 26 at a block's start is text", memoFile({filled(512, 'a'), mark + "b"s + endMark}),
        filled(512, 'a', {mark}) + "b\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    output_.clear();
-    EXPECT_EQ(printed(c.file, "1"), c.stream);
-  }
+  expectEach(cases);
 }
 
 TEST_F(MemoTextTest, LineBreaksAreConvertedInEveryBlock) {
@@ -96,11 +103,7 @@ TEST_F(MemoTextTest, LineBreaksAreConvertedInEveryBlock) {
 }
 
 TEST_F(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
-  struct Case {
-    const char* name;
-    std::string file;
-    std::string stream;
-  } cases[] = {
+  const PrintCase cases[] = {
       // 7 blocks gather 3584 bytes, the 8th makes 4096; the 9th is never read.
       {"plain text",
        memoFile({filled(512, 'a'), filled(512, 'a'), filled(512, 'a'), filled(512, 'a'),
@@ -116,11 +119,7 @@ TEST_F(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
        }(),
        filled(4096, 'a', "\r\n")},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    output_.clear();
-    EXPECT_EQ(printed(c.file, "1"), c.stream);
-  }
+  expectEach(cases);
 }
 
 TEST_F(MemoTextTest, BlocksPastTheEndOfTheFileReadAsZeros) {

@@ -17,19 +17,29 @@ using namespace std::chrono_literals;
 // The key prompt's short pause before the type-ahead is discarded.
 constexpr auto promptPause = 250ms;
 
-// One wait for a byte from `read` (a KeySource's nextByte or nextNewByte), fed to
-// the decoder: without a time limit, or within escapeDelay while the decoder holds
-// the start of a key press. Gives the key presses the byte, or the time-out,
-// completes.
-template <class ReadByte>
-KeyWait awaitPresses(TerminalKeyDecoder& decoder, ReadByte read,
-                     TerminalKeyDecoder::Presses& presses) {
-  std::uint8_t byte = 0;
-  const KeyWait wait = read(byte, decoder.holding() ? escapeDelay : waitForever);
-  if (wait == KeyWait::key) presses = decoder.feed(byte);
-  if (wait == KeyWait::timeout) presses = decoder.timeOut();
-  return wait;
-}
+// Whole key presses, decoded from one of a key source's byte reads: nextByte, or
+// nextNewByte for keys typed from now on.
+class KeyPresses {
+ public:
+  using ByteRead = KeyWait (KeySource::*)(std::uint8_t&, std::chrono::milliseconds);
+  KeyPresses(KeySource& keys, ByteRead read) : keys_(keys), read_(read) {}
+
+  // One wait for a byte, fed to the decoder: without a time limit, or within
+  // escapeDelay while the decoder holds the start of a key press. `presses` gets
+  // the key presses that the byte, or the time-out, completes.
+  KeyWait await(TerminalKeyDecoder::Presses& presses) {
+    std::uint8_t byte = 0;
+    const KeyWait wait = (keys_.*read_)(byte, decoder_.holding() ? escapeDelay : waitForever);
+    if (wait == KeyWait::key) presses = decoder_.feed(byte);
+    if (wait == KeyWait::timeout) presses = decoder_.timeOut();
+    return wait;
+  }
+
+ private:
+  KeySource& keys_;
+  ByteRead read_;
+  TerminalKeyDecoder decoder_;
+};
 
 // Ins only switches the insert mode: it is no key that ends the pause.
 bool endsPause(KeyPress press) { return press != named(NamedKey::insert); }
@@ -37,13 +47,10 @@ bool endsPause(KeyPress press) { return press != named(NamedKey::insert); }
 // Holds until a key typed from now on ends the pause, a break is asked for, or the
 // keyboard is gone.
 void holdUntilKey(KeySource& keys) {
-  TerminalKeyDecoder decoder;
-  auto read = [&keys](std::uint8_t& byte, std::chrono::milliseconds timeout) {
-    return keys.nextNewByte(byte, timeout);
-  };
+  KeyPresses typed(keys, &KeySource::nextNewByte);
   for (;;) {
     TerminalKeyDecoder::Presses presses;
-    switch (awaitPresses(decoder, read, presses)) {
+    switch (typed.await(presses)) {
       case KeyWait::key:
       case KeyWait::timeout:
         for (KeyPress press : presses) {
@@ -63,14 +70,10 @@ void holdUntilKey(KeySource& keys) {
 
 // Waits for one key press of any kind.
 void awaitKeyPress(KeySource& keys) {
-  TerminalKeyDecoder decoder;
-  auto read = [&keys](std::uint8_t& byte, std::chrono::milliseconds timeout) {
-    return keys.nextByte(byte, timeout);
-  };
+  KeyPresses typed(keys, &KeySource::nextByte);
   for (;;) {
     TerminalKeyDecoder::Presses presses;
-    const KeyWait wait = awaitPresses(decoder, read, presses);
-    if (presses.count > 0 || wait == KeyWait::closed) return;
+    if (typed.await(presses) == KeyWait::closed || presses.count > 0) return;
   }
 }
 
