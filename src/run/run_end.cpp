@@ -15,6 +15,7 @@ namespace {
 
 enum class EndReason : std::uint8_t { normal, failure, breakKey };
 
+// The listing, with every failure and the break caught here and reported.
 EndReason runAndReport(const RunState& state, Listing listing) {
   try {
     listing(state.commandLine);
@@ -31,11 +32,12 @@ EndReason runAndReport(const RunState& state, Listing listing) {
   return EndReason::failure;
 }
 
+// The key prompt only when both standard input and output are the terminal.
 int endRun(EndReason reason) {
   try {
     files::closeAllFiles();
   } catch (const RunFailure&) {
-    // Nowhere left to report it.
+    // A close refused at the end of the run has nowhere left to be reported.
   }
   if (reason != EndReason::normal && console::atTheTerminal()) {
     console::writeRunText("\r\n");
