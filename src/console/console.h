@@ -23,11 +23,11 @@
 
 namespace kalmirox::console {
 
-class Console;        // console/console_state.h
-class KeySource;      // console/keyboard/terminal_keys.h
-class ScreenSurface;  // console/screen_surface.h
-class TerminalSession;
-class PrinterDevice;
+class Console;          // console/console_state.h
+class KeySource;        // console/keyboard/terminal_keys.h
+class ScreenSurface;    // console/screen_surface.h
+class TerminalSession;  // console/terminal_session.h
+class PrinterDevice;    // console/printer_device.h
 
 enum class ConsoleRoute : std::uint8_t { screen, stream };
 
