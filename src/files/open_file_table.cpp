@@ -1,7 +1,6 @@
 #include "files/open_file_table.h"
 
 #include "failure/failure.h"
-#include "files/files.h"
 #include "text/text.h"
 
 namespace kalmirox::files {
