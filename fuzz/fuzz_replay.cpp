@@ -21,12 +21,7 @@
 #include <vector>
 
 #include "console/byte_sink.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-
-namespace kalmirox::fuzz {
-extern console::ByteSink* echoedOutput;  // listing_fuzzer.cpp
-}
+#include "listing_fuzzer.h"
 
 namespace {
 

@@ -12,58 +12,39 @@
 // empty table.
 //
 // Every input gets a fresh RunState, so nothing of one run reaches the next. The
-// files are served from memory; everything else is what the tool does: the name
-// resolved and looked up, the files opened and read through the files subsystem,
-// every byte through the console and (on the screen route) the screen model and its
-// painter, the failure report written where the tool writes it. Only the bytes
-// bound for the host (standard output, the terminal) are dropped.
+// host is handed in as doubles in memory (the two files, standard output, the
+// terminal's screen); everything else is what the tool does: the name resolved and
+// looked up, the files opened and read through the files subsystem, every byte
+// through the console and (on the screen route) the screen model and its painter,
+// and the run's end (run/run_end.h): the failure report written where the tool
+// writes it, the files closed. Only the bytes bound for the host are dropped.
+#include "listing_fuzzer.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <map>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/console.h"
-#include "console/screen_model.h"
-#include "console/screen_painter.h"
+#include "console/screen/screen_model.h"
+#include "console/screen/screen_painter.h"
+#include "console/screen_surface.h"
 #include "files/file_system.h"
-#include "files/files.h"
 #include "listing/listing.h"
-#include "run/failure_report.h"
-#include "run/messages.h"
-#include "run/run.h"
+#include "run/run_end.h"
 #include "run/run_state.h"
+#include "support/memory_file_system.h"
 
 namespace kalmirox::fuzz {
 
-// Where the run's output goes besides being dropped: fuzz_replay --echo sets it
-// before any input runs, to show what a run wrote; the fuzzer never does.
 console::ByteSink* echoedOutput = nullptr;
 
-namespace {
-
-constexpr std::string_view commandTail = "fuzz";
-// The host paths the tail's names resolve to from the current directory "/".
-constexpr std::string_view tablePath = "/FUZZ.DBF";
-constexpr std::string_view memoPath = "/FUZZ.DBT";
-constexpr std::size_t layoutBytes = 3;  // route byte and table length
-
-struct Input {
-  bool screenRoute = false;
-  int screenRows = 0;
-  std::string_view table;
-  std::string_view memo;
-};
-
 Input splitInput(std::span<const std::uint8_t> data) {
+  constexpr std::size_t layoutBytes = 3;  // route byte and table length
   std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
   auto byteAt = [&](std::size_t i) -> unsigned { return i < bytes.size() ? data[i] : 0u; };
   Input input;
@@ -76,56 +57,12 @@ Input splitInput(std::span<const std::uint8_t> data) {
   return input;
 }
 
-// The host's file system as the run sees it: a root directory with the two files,
-// held in memory, never written. Creating a missing file adds it empty.
-class MemoryFileSystem final : public files::FileSystem {
- public:
-  MemoryFileSystem(std::string_view table, std::string_view memo) {
-    files_.emplace(tablePath, table);
-    files_.emplace(memoPath, memo);
-  }
+namespace {
 
-  std::optional<std::string> currentDirectory() override { return "/"; }
-
-  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
-    if (path != "/") return std::nullopt;
-    std::vector<std::string> names;
-    for (const auto& [file, bytes] : files_) names.push_back(file.substr(1));
-    return names;
-  }
-
-  files::OpenOutcome open(const std::string& path, files::Access) override {
-    auto file = files_.find(path);
-    if (file == files_.end()) return {.error = ENOENT};
-    handles_.push_back(&file->second);
-    return {.handle = static_cast<files::FileHandle>(firstHandle + handles_.size() - 1),
-            .kind = files::FileKind::disk};
-  }
-
-  int createEmpty(const std::string& path) override {
-    files_.try_emplace(path);
-    return 0;
-  }
-
-  files::ReadOutcome read(files::FileHandle handle, std::span<std::uint8_t> area,
-                          std::optional<std::int64_t> offset) override {
-    std::string_view bytes = *handles_.at(static_cast<std::size_t>(handle - firstHandle));
-    std::size_t from = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(offset.value_or(0), 0, static_cast<std::int64_t>(bytes.size())));
-    std::size_t count = std::min(area.size(), bytes.size() - from);
-    std::memcpy(area.data(), bytes.data() + from, count);
-    return {.count = count};
-  }
-
-  int close(files::FileHandle) override { return 0; }
-  bool sameFile(files::FileHandle, int) override { return false; }
-  void pointAtNullDevice(int) override {}
-
- private:
-  static constexpr files::FileHandle firstHandle = 3;  // as a process's first descriptor
-  std::map<std::string, std::string_view, std::less<>> files_;
-  std::vector<const std::string_view*> handles_;  // by handle - firstHandle
-};
+constexpr std::string_view commandTail = "fuzz";
+// The host paths the tail's names resolve to from the current directory "/".
+constexpr std::string_view tablePath = "/FUZZ.DBF";
+constexpr std::string_view memoPath = "/FUZZ.DBT";
 
 // Standard output. It checks the one thing the stream route promises of every
 // byte it writes: a NUL byte never reaches standard output.
@@ -156,8 +93,7 @@ class MemoryScreen final : public console::ScreenSurface {
   void setCursorShape(console::CursorShape shape) override { painter_.setCursorShape(shape); }
   void flush() override { painter_.flush(model_.cursor()); }
 
-  // The failure report's road: bytes as the host's own console shows them.
-  void writeHostText(std::string_view bytes) {
+  void writeHostText(std::string_view bytes) override {
     for (char byte : bytes) model_.putHostByte(static_cast<std::uint8_t>(byte));
     flush();
   }
@@ -176,52 +112,25 @@ class MemoryScreen final : public console::ScreenSurface {
   console::ScreenPainter painter_;
 };
 
-// The text of the failure report or the break, written where the output stands.
-void writeRunText(std::string_view text, console::Console& console, NullOutput& output,
-                  MemoryScreen* screen) {
-  console.flushOutput();
-  if (screen != nullptr) {
-    screen->writeHostText(text);
-  } else {
-    output.write(text);
-  }
-}
-
 void listTable(const Input& input) {
-  MemoryFileSystem host(input.table, input.memo);
+  // The current directory is the root, which holds the two files.
+  support::MemoryFileSystem files("/");
+  files.files[std::string(tablePath)].bytes = input.table;
+  files.files[std::string(memoPath)].bytes = input.memo;
   NullOutput output;
-  std::optional<MemoryScreen> screenOnRoute;
-  if (input.screenRoute) screenOnRoute.emplace(input.screenRows);
-  MemoryScreen* screen = screenOnRoute ? &*screenOnRoute : nullptr;
+  std::optional<MemoryScreen> screen;
+  if (input.screenRoute) screen.emplace(input.screenRows);
+  run::RunHost host;
+  host.commandLine = commandTail;
+  host.console.route =
+      input.screenRoute ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
+  host.console.stream = &output;
+  host.console.screen = screen ? &*screen : nullptr;
+  host.fileSystem = &files;
   // Made after what it refers to, so that its console flushes into them at its end.
-  run::RunState state;
-  state.control.commandLine = commandTail;
-  state.files.useFileSystem(host);
-  console::ConsoleSetup setup;
-  setup.route = input.screenRoute ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
-  setup.stream = &output;
-  setup.screen = screen;
-  state.console.setUp(setup);
-
-  try {
-    listing::runListing();
-  } catch (const run::RunFailure& failure) {
-    writeRunText(run::failureReport(failure).view(), state.console, output, screen);
-  } catch (const run::RunBreak&) {
-    writeRunText(run::report_text::interrupted, state.console, output, screen);
-  } catch (const std::bad_alloc&) {
-    writeRunText(run::failureReport(
-                     run::RunFailure::ordinary(run::FailureCode::outOfMemory, run::currentStep()))
-                     .view(),
-                 state.console, output, screen);
-  }
-  try {
-    files::closeAllFiles();
-  } catch (const run::RunFailure&) {
-    // As at the end of the tool's run: nowhere left to report it.
-  }
-  state.console.flushOutput();
-  if (screen != nullptr) screen->release();
+  run::RunState state(host);
+  run::runToItsEnd(state, listing::runListing);
+  if (screen) screen->release();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The fuzz target runs the listing as the tool does: for every input of the seed
-// corpus and of the kept findings that takes the stream route, the bytes the target
-// writes are those the built kalmirox writes to redirected standard output when it
-// lists the same two files under the same name.
+// The fuzz target's host in memory stands in for the real one: it shares the tool's
+// listing and run's end (run/run_end.h), so what this holds is the rest, its file
+// system, its standard output and the command line it hands in. For every input of
+// the seed corpus and of the kept findings that takes the stream route, the bytes
+// the target writes are those the built kalmirox writes to redirected standard
+// output when it lists the same two files under the same name.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -11,32 +13,13 @@
 #include <vector>
 
 #include "console/byte_sink.h"
+#include "listing_fuzzer.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-
-namespace kalmirox::fuzz {
-extern console::ByteSink* echoedOutput;  // listing_fuzzer.cpp
-}
-
 namespace kalmirox::support {
 namespace {
-
-// The table and memo file bytes of an input, split as fuzz/README.md lays it out.
-struct Files {
-  std::string_view table;
-  std::string_view memo;
-};
-Files filesOf(std::string_view input) {
-  std::size_t length = input.size() < 3 ? 0
-                                        : static_cast<unsigned char>(input[1]) |
-                                              static_cast<unsigned char>(input[2]) << 8;
-  std::string_view files = input.substr(std::min<std::size_t>(3, input.size()));
-  std::string_view table = files.substr(0, length);
-  return {table, files.substr(table.size())};
-}
 
 std::string targetOutput(std::string_view input) {
   console::StringSink out;
@@ -66,7 +49,8 @@ TEST(FuzzTarget, WritesWhatTheToolWritesForEveryStreamRouteInput) {
   for (const std::filesystem::path& path : inputs) {
     SCOPED_TRACE(path.filename().string());
     Bytes input = readBytes(path);
-    Files files = filesOf(input);
+    fuzz::Input files =
+        fuzz::splitInput({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()});
     TempDir dir;
     dir.write("FUZZ.DBF", files.table);
     dir.write("FUZZ.DBT", files.memo);

@@ -9,6 +9,11 @@
 namespace kalmirox::console {
 namespace {
 
+// The session a signal handler gives back: the one that exists, published only once
+// its descriptors and saved mode are in place. A handler can reach nothing but a
+// process-wide pointer.
+std::atomic<TerminalSession*> signalSession{nullptr};
+
 // The terminal device behind `fd`, opened anew with `flags`; -1 when it cannot be.
 int openTerminalOf(int fd, int flags) {
   flags |= O_NOCTTY | O_CLOEXEC;
@@ -53,7 +58,7 @@ TerminalSession::TerminalSession(bool inputIsTerminal, bool outputIsTerminal) {
     screen_ = std::make_unique<TerminalScreen>(screenFd_, foreground_ ? keys_.get() : nullptr);
   }
   if (foreground_) enterRunMode();
-  detail::signalSession.store(this);
+  signalSession.store(this);
 }
 
 TerminalSession::~TerminalSession() {
@@ -85,7 +90,7 @@ void TerminalSession::enterRunMode() {
 }
 
 void TerminalSession::release() {
-  detail::signalSession.store(nullptr);
+  signalSession.store(nullptr);
   if (screen_ != nullptr) screen_->release();
   if (!modeSet_) return;
   modeSet_ = false;
@@ -97,7 +102,7 @@ void TerminalSession::release() {
 }
 
 void TerminalSession::releaseFromSignal() noexcept {
-  TerminalSession* session = detail::signalSession.exchange(nullptr);
+  TerminalSession* session = signalSession.exchange(nullptr);
   if (session == nullptr) return;
   if (session->screen_ != nullptr) session->screen_->releaseFromSignal();
   // Also from inside the line input's raw mode: the mode found at the start.

@@ -32,12 +32,11 @@
 // script, SIGTSTP stops it); there Ctrl+S and Ctrl+P keep the terminal's own meaning.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <termios.h>
 
-#include "console/terminal.h"
-#include "console/terminal_screen.h"
+#include "console/keyboard/terminal_keys.h"
+#include "console/screen/terminal_screen.h"
 
 namespace kalmirox::console {
 
@@ -86,11 +85,5 @@ class TerminalSession {
   std::unique_ptr<TerminalKeys> keys_;
   std::unique_ptr<TerminalScreen> screen_;
 };
-
-namespace detail {
-// The session a signal handler gives back: the one that exists, published only once
-// its descriptors and saved mode are in place (defined with the run's other state).
-extern std::atomic<TerminalSession*> signalSession;
-}  // namespace detail
 
 }  // namespace kalmirox::console

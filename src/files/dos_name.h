@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::files {
 

@@ -25,14 +25,6 @@ namespace kalmirox::files {
 constexpr FileNumber tableFileNumber = 1;
 constexpr FileNumber memoFileNumber = 2;
 
-// The longest resolved name, "C:\" and the name's own components counted (the
-// host's current directory is not: a relative name counts as if it began at the root).
-constexpr std::size_t maxResolvedNameLength = 129;
-// Room an open file's entry takes from the text store: that of a text as long as
-// the longest resolved name. A fixed figure, so the store's limits depend neither
-// on the name nor on the host's current directory.
-constexpr int openFileEntryRoom = text::roomFor(static_cast<int>(maxResolvedNameLength));
-
 // Opens the named file (a DOS-style name, mapped onto the host) under `number`,
 // judged for reading and writing, else writing only, else reading only, at
 // position 1; the handle kept reads only (FileSystem::open).

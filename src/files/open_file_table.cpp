@@ -1,7 +1,6 @@
 #include "files/open_file_table.h"
 
-#include "files/files.h"
-#include "run/run.h"
+#include "failure/failure.h"
 #include "text/text.h"
 
 namespace kalmirox::files {

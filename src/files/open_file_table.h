@@ -2,7 +2,7 @@
 //
 // Invariants:
 // 1. The entry of number n (1 to 255) holds the file open under n, or nothing.
-// 2. Every entry has taken openFileEntryRoom (files.h) from the text store; closing
+// 2. Every entry has taken openFileEntryRoom (below) from the text store; closing
 //    the file gives it back.
 // 3. Every handle is closed exactly once: an entered one by closeAll, which the
 //    table's destructor calls too, so the end of a run, however it comes, closes
@@ -13,14 +13,24 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "files/file_system.h"
+#include "text/text.h"
 
 namespace kalmirox::files {
+
+// The longest resolved name, "C:\" and the name's own components counted (the
+// host's current directory is not: a relative name counts as if it began at the root).
+constexpr std::size_t maxResolvedNameLength = 129;
+// Room an open file's entry takes from the text store: that of a text as long as
+// the longest resolved name. A fixed figure, so the store's limits depend neither
+// on the name nor on the host's current directory.
+constexpr int openFileEntryRoom = text::roomFor(static_cast<int>(maxResolvedNameLength));
 
 // A 16-bit signed file number; the valid ones are 1 to 255.
 using FileNumber = std::int16_t;

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <utility>
 
+#include "failure/failure.h"
 #include "files/dos_name.h"
 #include "files/files.h"
 #include "files/host_lookup.h"
 #include "files/refusals.h"
-#include "run/run.h"
 
 namespace kalmirox::files {
 namespace {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <optional>
 
+#include "failure/failure.h"
 #include "files/files.h"
 #include "files/refusals.h"
-#include "run/run.h"
 
 namespace kalmirox::files {
 namespace {

@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::files {
 

@@ -2,10 +2,14 @@
 // record printed.
 #pragma once
 
+#include <string_view>
+
 namespace kalmirox::listing {
 
-// The whole listing. Returns at a normal end (an empty typed name, a file that is
-// no dBASE III table, the last record listed); every failure is raised.
-void runListing();
+// The whole listing of the table the command line names (the arguments as the host
+// handed them over, joined by single blanks). Returns at a normal end (an empty
+// typed name, a file that is no dBASE III table, the last record listed); every
+// failure is raised.
+void runListing(std::string_view commandLine);
 
 }  // namespace kalmirox::listing

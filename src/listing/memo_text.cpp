@@ -1,14 +1,13 @@
-// The memo text of an "M" field: the field text is the number of the text's first
-// block in the memo file; the text runs on through the following blocks up to its
-// end mark, converted block by block, and is written as one item.
+#include "listing/memo_text.h"
+
+#include <cstdint>
 #include <string_view>
 
 #include "console/console.h"
+#include "failure/failure.h"
 #include "files/files.h"
 #include "listing/line_breaks.h"
 #include "listing/steps.h"
-#include "listing/table_listing.h"
-#include "run/run.h"
 
 namespace kalmirox::listing {
 
@@ -30,14 +29,14 @@ constexpr std::int32_t lastAddressableBlock = (INT32_MAX - 1) / memoBlockSize;
 
 }  // namespace
 
-void TableListing::printMemoField(const TextValue& fieldText) {
+void MemoText::print(const TextValue& fieldText) {
   checkBreak(step::readBlockNumber);
   std::int32_t blockNumber = text::toInteger32(text::readNumber(fieldText));
   checkBreak(step::testBlockNumber);
   if (text::compareInteger32(blockNumber, 0) <= 0) return;  // the record has no memo
 
   checkBreak(step::readFirstBlock);
-  readMemoBlock(blockNumber);
+  readBlock(blockNumber);
   checkBreak(step::findFirstEndMark);
   std::int16_t mark = text::findText(blockText_, endMark);
   if (mark > 0) {
@@ -58,7 +57,7 @@ void TableListing::printMemoField(const TextValue& fieldText) {
     checkBreak(step::nextBlockNumber);
     blockNumber = run::addInt32(blockNumber, 1);
     checkBreak(step::readNextBlock);
-    readMemoBlock(blockNumber);
+    readBlock(blockNumber);
     checkBreak(step::findNextEndMark);
     if (endedInMarkByte && blockText_.view().front() == endMarkByte) {
       // The text is everything gathered before the first byte 26.
@@ -94,14 +93,14 @@ void TableListing::printMemoField(const TextValue& fieldText) {
 // Block n begins at byte offset 512 * n. A block number whose position does not
 // fit into 32 bits names no block of any memo file: it reads at position 0, which
 // the read refuses as it refuses every position below 1 (failure 63).
-void TableListing::readMemoBlock(std::int32_t blockNumber) {
+void MemoText::readBlock(std::int32_t blockNumber) {
   std::int32_t position = blockNumber > lastAddressableBlock
                               ? 0
                               : text::multiplyInteger32(blockNumber, memoBlockSize) + 1;
-  files::readAtPosition(files::memoFileNumber, position, memoBuffer_);
+  files::readAtPosition(files::memoFileNumber, position, buffer_);
   // A copy of the buffer, made beside the old block text, which it then replaces.
-  text::assignText(blockText_, std::string_view(reinterpret_cast<const char*>(memoBuffer_.data()),
-                                                memoBuffer_.size()));
+  text::assignText(blockText_,
+                   std::string_view(reinterpret_cast<const char*>(buffer_.data()), buffer_.size()));
 }
 
 }  // namespace kalmirox::listing

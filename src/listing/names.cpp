@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "run/run.h"
-
 namespace kalmirox::listing {
 
 using namespace text;
@@ -28,8 +26,8 @@ std::int16_t baseNameLength(std::string_view name) {
 
 }  // namespace
 
-TextValue commandTail() {
-  std::string_view tail = run::hostCommandLine();
+TextValue commandTail(std::string_view commandLine) {
+  std::string_view tail = commandLine;
   tail.remove_prefix(std::min(tail.find_first_not_of(' '), tail.size()));
   tail = tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
   tail = tail.substr(0, static_cast<std::size_t>(maxTextLength));

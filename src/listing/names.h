@@ -2,6 +2,8 @@
 // made from the name of a table.
 #pragma once
 
+#include <string_view>
+
 #include "text/text.h"
 
 namespace kalmirox::listing {
@@ -9,7 +11,7 @@ namespace kalmirox::listing {
 // The command tail: the host's command line with its leading blanks skipped, up to
 // the first CR or NUL, "a" to "z" made capitals. Trailing blanks stay. At most
 // 32767 bytes are taken, the longest text there is.
-text::TextValue commandTail();
+text::TextValue commandTail(std::string_view commandLine);
 
 // The name upper-cased, cut before the first "." of the file's own name (the part
 // behind its last "\", "/" or drive ":") and followed by ".DBF": "a.b.c" gives

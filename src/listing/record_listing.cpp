@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "failure/failure.h"
 #include "files/files.h"
 #include "listing/steps.h"
 #include "listing/table_listing.h"
-#include "run/run.h"
 
 namespace kalmirox::listing {
 
@@ -97,7 +97,7 @@ void TableListing::printFieldValue(const TextValue& fieldText, const ListedField
     }
     case FieldType::memo:
       checkBreak(step::printMemo);
-      printMemoField(fieldText);
+      memo_.print(fieldText);
       return;
   }
 }

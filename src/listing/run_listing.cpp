@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "failure/failure.h"
 #include "files/files.h"
 #include "listing/listing.h"
 #include "listing/names.h"
 #include "listing/steps.h"
 #include "listing/table_listing.h"
-#include "run/run.h"
 
 namespace kalmirox::listing {
 
@@ -21,13 +21,13 @@ constexpr std::string_view namePrompt = "Please enter the name of a database fil
 constexpr std::string_view notDbaseMessage = "This is not a dBASE III file";
 }  // namespace
 
-void runListing() {
+void runListing(std::string_view commandLine) {
   TableListing listing;
-  listing.run();
+  listing.run(commandLine);
 }
 
-void TableListing::run() {
-  if (!obtainName()) return;
+void TableListing::run(std::string_view commandLine) {
+  if (!obtainName(commandLine)) return;
   if (!openAndTest()) return;
   prepareFields();
   printStructureReport();
@@ -36,9 +36,9 @@ void TableListing::run() {
   files::closeAllFiles();
 }
 
-bool TableListing::obtainName() {
+bool TableListing::obtainName(std::string_view commandLine) {
   checkBreak(step::takeCommandTail);
-  text::assignText(name_, commandTail());
+  text::assignText(name_, commandTail(commandLine));
   if (!name_.empty()) return true;
   checkBreak(step::writePrompt);
   writeItem(namePrompt, false);

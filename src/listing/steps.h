@@ -3,7 +3,7 @@
 // the tool's output: never change or reuse one, give a new step a new value.
 #pragma once
 
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::listing::step {
 

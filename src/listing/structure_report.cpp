@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "failure/failure.h"
 #include "files/files.h"
 #include "listing/steps.h"
 #include "listing/table_listing.h"
-#include "run/run.h"
 
 namespace kalmirox::listing {
 

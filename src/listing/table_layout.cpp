@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::listing {
 namespace {

@@ -1,13 +1,15 @@
-// The listing's run: its state (names, header, field table, memo buffer, the text
-// variables) lives here for the whole run, and each step of the listing is one of
-// its member functions, in the order the run takes them.
+// The listing's run: its state (names, header, field table, the text variables,
+// the memo text's buffer and texts) lives here for the whole run, and each step of the listing is
+// one of its member functions, in the order the run takes them.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "listing/memo_text.h"
 #include "listing/table_layout.h"
 #include "text/text.h"
 
@@ -16,12 +18,12 @@ namespace kalmirox::listing {
 class TableListing {
  public:
   // The whole run; returns at a normal end.
-  void run();
+  void run(std::string_view commandLine);
 
  private:
   // Program flow.
-  bool obtainName();     // false: an empty typed name
-  bool openAndTest();    // false: no dBASE III table
+  bool obtainName(std::string_view commandLine);  // false: an empty typed name
+  bool openAndTest();                             // false: no dBASE III table
   void prepareFields();  // the date numbers, the field count, the field table
 
   // Structure report.
@@ -46,10 +48,6 @@ class TableListing {
   };
   const DecimalDivisor& decimalDivisor(std::uint8_t decimalCount);
 
-  // Memo text.
-  void printMemoField(const text::TextValue& fieldText);
-  void readMemoBlock(std::int32_t blockNumber);  // into the block text
-
   text::TextValue name_;
   text::TextValue tableFileName_;
   text::TextValue memoFileName_;
@@ -57,16 +55,11 @@ class TableListing {
   std::int16_t year_ = 0;
   std::int16_t month_ = 0;
   std::int16_t day_ = 0;
-  FieldTable fields_;  // its count is the field count
-  std::array<std::uint8_t, memoBlockSize> memoBuffer_{};
+  FieldTable fields_;                      // its count is the field count
   std::vector<ListedField> listedFields_;  // entries 1 to field count, decoded
   text::TextValue recordText_;
   text::TextValue fieldText_;
-  // The memo listing's text variables; like the other members they live for the
-  // whole run and keep their last values (and room) from one memo field to the next.
-  text::TextValue blockText_;
-  text::TextValue gatheredText_;
-  text::TextValue memoText_;
+  MemoText memo_;  // the memo buffer and the memo listing's texts
   std::array<std::optional<DecimalDivisor>, 256> decimalDivisors_{};  // by decimal count byte
 };
 

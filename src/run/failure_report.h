@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::run {
 

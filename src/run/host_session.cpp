@@ -1,30 +1,21 @@
 #include "run/host_session.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <new>
-#include <string>
 #include <unistd.h>
 #include <utility>
 
 #include "console/console.h"
-#include "console/terminal.h"
-#include "console/terminal_session.h"
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::run {
 namespace {
 
-using namespace std::chrono_literals;
-using console::KeyWait;
-
-// The key prompt's short pause before the type-ahead is discarded.
-constexpr auto promptPause = 250ms;
-// How long the rest of a key's escape sequence may take to arrive.
-constexpr auto sequenceGap = 30ms;
+// The reserve a StorageReserve holds, for its new-handler, which can reach nothing
+// but a process-wide pointer.
+void* storageReserve = nullptr;
 
 void request(RequestBit bit) {
   if (detail::activeControl != nullptr) {
@@ -51,7 +42,7 @@ void requestTermination(int signal) {
 void onTermination(int signal) {
   const int interruptedErrno = errno;
   const bool written = console::writeStreamFromSignal();
-  console::TerminalSession::releaseFromSignal();
+  console::HostConsole::releaseFromSignal();
   if (!written) {
     requestTermination(signal);
     errno = interruptedErrno;
@@ -90,38 +81,8 @@ void handle(const Handled& handled, struct sigaction* previous) {
 
 // The new-handler while a StorageReserve exists.
 void onStorageExhausted() {
-  std::free(std::exchange(detail::storageReserve, nullptr));
+  std::free(std::exchange(storageReserve, nullptr));
   throw std::bad_alloc();
-}
-
-console::TerminalKeys* watchedKeys() {
-  return detail::activeControl != nullptr ? detail::activeControl->keyboard : nullptr;
-}
-
-// Reads the rest of a key whose first byte was `first`: an escape sequence comes
-// in a burst. Returns false for Ins (CSI 2 ~), which does not count as a key here.
-bool finishKey(console::TerminalKeys& keys, std::uint8_t first) {
-  if (first != 0x1B) return true;
-  std::uint8_t byte = 0;
-  if (keys.terminalByte(byte, sequenceGap) != KeyWait::key) return true;  // Esc itself
-  if (byte == 'O') {
-    keys.terminalByte(byte, sequenceGap);
-    return true;
-  }
-  if (byte != '[') return true;  // Alt with a key
-  std::string parameters;
-  while (keys.terminalByte(byte, sequenceGap) == KeyWait::key) {
-    if (byte >= 0x40 && byte <= 0x7E) return !(byte == '~' && parameters == "2");
-    parameters += static_cast<char>(byte);
-  }
-  return true;
-}
-
-void sleepFor(std::chrono::nanoseconds time) {
-  timespec left{static_cast<time_t>(time.count() / 1'000'000'000),
-                static_cast<long>(time.count() % 1'000'000'000)};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
 }
 
 }  // namespace
@@ -143,18 +104,18 @@ ClosedStreams claimStandardStreams() noexcept {
 }
 
 StorageReserve::StorageReserve() noexcept {
-  detail::storageReserve = std::malloc(size);
-  taken_ = detail::storageReserve != nullptr;
+  storageReserve = std::malloc(size);
+  taken_ = storageReserve != nullptr;
   previous_ = std::set_new_handler(onStorageExhausted);
 }
 
 StorageReserve::~StorageReserve() {
   std::set_new_handler(previous_);
-  std::free(std::exchange(detail::storageReserve, nullptr));
+  std::free(std::exchange(storageReserve, nullptr));
 }
 
 void endByTermination(int signal) {
-  console::theConsole().flushOutput();
+  console::flushOutput();
   ::raise(signal);  // the default action, since the handler was reset
   std::_Exit(128 + signal);
 }
@@ -175,55 +136,6 @@ KeyboardWatcher::~KeyboardWatcher() {
   std::size_t first = pauseAndEchoWatched_ ? 0 : pauseAndEchoSignals;
   for (std::size_t i = first; i < handledSignals.size(); ++i) {
     sigaction(handledSignals[i].signal, &previous_[i], nullptr);
-  }
-}
-
-void holdForPause() {
-  console::theConsole().flushOutput();
-  console::TerminalKeys* keys = watchedKeys();
-  if (keys == nullptr) return;
-  console::RawMode raw(keys->fd(), console::SignalKeys::on);
-  if (!raw.active()) return;
-  keys->keepQueuedBytes();
-  for (;;) {
-    std::uint8_t byte = 0;
-    switch (keys->terminalByte(byte, console::waitForever)) {
-      case KeyWait::key:
-        if (finishKey(*keys, byte)) return;
-        break;
-      case KeyWait::interrupted: {
-        unsigned seen = detail::activeControl->requests.fetch_and(
-            ~unsigned{breakRequested | pauseRequested}, std::memory_order_relaxed);
-        if ((seen & breakRequested) != 0) return;
-        break;
-      }
-      case KeyWait::timeout:
-        break;
-      case KeyWait::closed:
-        return;
-    }
-  }
-}
-
-void discardTypeAhead() {
-  if (console::TerminalKeys* keys = watchedKeys(); keys != nullptr) keys->discardTypeAhead();
-}
-
-void awaitAnyKey() {
-  console::TerminalKeys* keys = watchedKeys();
-  if (keys == nullptr) return;
-  console::RawMode raw(keys->fd(), console::SignalKeys::on);
-  if (!raw.active()) return;
-  sleepFor(promptPause);
-  keys->discardTypeAhead();
-  for (;;) {
-    std::uint8_t byte = 0;
-    KeyWait got = keys->nextByte(byte, console::waitForever);
-    if (got == KeyWait::key) {
-      finishKey(*keys, byte);
-      return;
-    }
-    if (got == KeyWait::closed) return;
   }
 }
 

@@ -1,10 +1,9 @@
 // The run's side of the host: the standard streams as the run finds them, the
-// storage held back for reporting, the keyboard watcher (signals) and the waits at
-// the terminal that the check points and the end of the run need.
+// storage held back for reporting, and the keyboard watcher (signals).
 //
-// The special keys arrive as signals; the terminal session (console/
-// terminal_session.h) maps the keys onto them while the run lasts (the pause and
-// the printer echo only when the run is a job of its own):
+// The special keys arrive as signals; the console's terminal (console::HostConsole)
+// maps the keys onto them while the run lasts (the pause and the printer echo only
+// when the run is a job of its own):
 //   SIGINT   Ctrl+C   the break request
 //   SIGQUIT  Ctrl+S   the pause request
 //   SIGTSTP  Ctrl+P   the printer echo toggle request
@@ -14,7 +13,7 @@
 //
 // SIGTERM and SIGHUP first write the stream route's bytes collected so far (the
 // listing they hold is not lost), then give the terminal back
-// (TerminalSession::releaseFromSignal) and end the process by the same signal, as
+// (HostConsole::releaseFromSignal) and end the process by the same signal, as
 // it would have ended without the handler. When one comes while the run is itself
 // writing those bytes, the handler leaves them to that write and the run ends by
 // the signal at its next check point (endByTermination). A second one ends the
@@ -67,8 +66,7 @@ class StorageReserve {
 
 // While it exists, the signals above are the watcher's. It is made before the
 // terminal is put into the run's mode, so that a termination at any time after
-// finds the handler that gives the terminal back. The waits below use the terminal's
-// keyboard that the run's control names.
+// finds the handler that gives the terminal back.
 class KeyboardWatcher {
  public:
   KeyboardWatcher();
@@ -89,26 +87,8 @@ class KeyboardWatcher {
   bool pauseAndEchoWatched_ = false;
 };
 
-namespace detail {
-// The reserve a StorageReserve holds, for its new-handler, which can reach nothing
-// but a process-wide pointer (defined with the run's other state).
-extern void* storageReserve;
-}  // namespace detail
-
 // Ends the run by the SIGTERM or SIGHUP that asked for it while the run was writing
 // its stream: writes what the stream still holds, then the signal ends the process.
 [[noreturn]] void endByTermination(int signal);
-
-// The pause at a check point: shows all output so far, then holds the run until a
-// key is typed (not one typed ahead, which stays ahead); that key is swallowed,
-// Ins (which only toggles a mode) excepted. A break requested meanwhile only ends
-// the pause; a second pause request does nothing. Without a terminal, no hold.
-void holdForPause();
-// Discards the keys typed ahead at the terminal.
-void discardTypeAhead();
-// The key prompt's wait: a short pause, the keys typed ahead discarded, then one
-// key press awaited, not echoed. The special keys do not end the wait (their
-// signals only set requests that no check point serves any more).
-void awaitAnyKey();
 
 }  // namespace kalmirox::run

@@ -47,48 +47,48 @@ consteval Cp437Text cp437(std::string_view utf8) {
 }
 
 struct OrdinaryEntry {
-  std::uint8_t number;
+  FailureCode code;
   Cp437Text text;
 };
 
 constexpr OrdinaryEntry ordinaryMessages[] = {
-    {2, cp437("Syntaxfehler")},
-    {5, cp437("Unzulässiger Funktionsaufruf")},
-    {6, cp437("Überlauf")},
-    {7, cp437("Speicherkapazität reicht nicht aus")},
-    {9, cp437("Index außerhalb des Bereichs")},
-    {10, cp437("Doppelte Definition")},
-    {11, cp437("Division durch Null")},
-    {13, cp437("Unverträgliche Datentypen")},
-    {14, cp437("Platz für Zeichenkette nicht ausreichend")},
-    {16, cp437("Zeichenkettenformel zu umfangreich")},
-    {24, cp437("Laufzeitfehler am Gerät")},
-    {25, cp437("Gerätefehler")},
-    {27, cp437("Papier zu Ende")},
-    {40, cp437("Variable erforderlich")},
-    {51, cp437("Interner Fehler")},
-    {52, cp437("Falscher Dateiname oder Dateinummer")},
-    {53, cp437("Datei nicht gefunden")},
-    {54, cp437("Falscher Dateimodus")},
-    {55, cp437("Datei bereits geöffnet")},
-    {57, cp437("Geräte-E/A-Fehler")},
-    {58, cp437("Datei existiert bereits")},
-    {59, cp437("Falsche Satzlänge")},
-    {61, cp437("Diskette/Festplatte voll")},
-    {62, cp437("Eingabe nach Dateiende")},
-    {63, cp437("Falsche Datensatznummer")},
-    {64, cp437("Unzulässiger Dateiname")},
-    {67, cp437("Zu viele Dateien")},
-    {68, cp437("Gerät nicht verfügbar")},
-    {69, cp437("Überlauf des Kommunikationspuffers")},
-    {70, cp437("Zugriff nicht gestattet")},
-    {71, cp437("Diskette nicht bereit")},
-    {72, cp437("Datenträgerfehler")},
-    {73, cp437("Erweiterte Eigenschaft nicht verfügbar")},
-    {74, cp437("Umbenennen zwischen Disketten/Festplatte")},
-    {75, cp437("Pfad-/Datei-Zugriffsfehler")},
-    {76, cp437("Pfad nicht gefunden")},
-    {255, cp437("Fehler kann nicht ausgegeben werden")},
+    {FailureCode::syntaxError, cp437("Syntaxfehler")},
+    {FailureCode::illegalFunctionCall, cp437("Unzulässiger Funktionsaufruf")},
+    {FailureCode::overflow, cp437("Überlauf")},
+    {FailureCode::outOfMemory, cp437("Speicherkapazität reicht nicht aus")},
+    {FailureCode::subscriptOutOfRange, cp437("Index außerhalb des Bereichs")},
+    {FailureCode::duplicateDefinition, cp437("Doppelte Definition")},
+    {FailureCode::divisionByZero, cp437("Division durch Null")},
+    {FailureCode::typeMismatch, cp437("Unverträgliche Datentypen")},
+    {FailureCode::outOfStringSpace, cp437("Platz für Zeichenkette nicht ausreichend")},
+    {FailureCode::stringFormulaTooComplex, cp437("Zeichenkettenformel zu umfangreich")},
+    {FailureCode::deviceTimeout, cp437("Laufzeitfehler am Gerät")},
+    {FailureCode::deviceFault, cp437("Gerätefehler")},
+    {FailureCode::outOfPaper, cp437("Papier zu Ende")},
+    {FailureCode::variableRequired, cp437("Variable erforderlich")},
+    {FailureCode::internalError, cp437("Interner Fehler")},
+    {FailureCode::badFileNameOrNumber, cp437("Falscher Dateiname oder Dateinummer")},
+    {FailureCode::fileNotFound, cp437("Datei nicht gefunden")},
+    {FailureCode::badFileMode, cp437("Falscher Dateimodus")},
+    {FailureCode::fileAlreadyOpen, cp437("Datei bereits geöffnet")},
+    {FailureCode::deviceIoError, cp437("Geräte-E/A-Fehler")},
+    {FailureCode::fileAlreadyExists, cp437("Datei existiert bereits")},
+    {FailureCode::badRecordLength, cp437("Falsche Satzlänge")},
+    {FailureCode::diskFull, cp437("Diskette/Festplatte voll")},
+    {FailureCode::inputPastEnd, cp437("Eingabe nach Dateiende")},
+    {FailureCode::badRecordNumber, cp437("Falsche Datensatznummer")},
+    {FailureCode::badFileName, cp437("Unzulässiger Dateiname")},
+    {FailureCode::tooManyFiles, cp437("Zu viele Dateien")},
+    {FailureCode::deviceUnavailable, cp437("Gerät nicht verfügbar")},
+    {FailureCode::communicationBufferOverflow, cp437("Überlauf des Kommunikationspuffers")},
+    {FailureCode::permissionDenied, cp437("Zugriff nicht gestattet")},
+    {FailureCode::diskNotReady, cp437("Diskette nicht bereit")},
+    {FailureCode::diskMediaError, cp437("Datenträgerfehler")},
+    {FailureCode::advancedFeatureUnavailable, cp437("Erweiterte Eigenschaft nicht verfügbar")},
+    {FailureCode::renameAcrossDisks, cp437("Umbenennen zwischen Disketten/Festplatte")},
+    {FailureCode::pathFileAccessError, cp437("Pfad-/Datei-Zugriffsfehler")},
+    {FailureCode::pathNotFound, cp437("Pfad nicht gefunden")},
+    {FailureCode::cannotReport, cp437("Fehler kann nicht ausgegeben werden")},
 };
 
 // Indexed by the enumerators of FatalFailure, StartUpFailure and EnvironmentFailure.
@@ -121,14 +121,13 @@ constexpr struct {
 
 constexpr Cp437Text pressAnyKeyText = cp437("Beliebige Taste zum Fortsetzen drücken");
 
-// The number whose message stands in for a number without one.
-constexpr auto cannotReportNumber = static_cast<std::uint8_t>(FailureCode::cannotReport);
-
+// The message of an ordinary failure's number; a number without an entry has the
+// message of FailureCode::cannotReport.
 std::string_view ordinaryMessage(std::uint8_t number) {
   for (const OrdinaryEntry& entry : ordinaryMessages) {
-    if (entry.number == number) return entry.text.view();
+    if (static_cast<std::uint8_t>(entry.code) == number) return entry.text.view();
   }
-  return ordinaryMessage(cannotReportNumber);
+  return ordinaryMessage(static_cast<std::uint8_t>(FailureCode::cannotReport));
 }
 
 }  // namespace
@@ -148,7 +147,7 @@ std::string_view failureMessage(const RunFailure& failure) {
     case FailureKind::environment:
       return environmentMessages[failure.number()].text.view();
   }
-  return ordinaryMessage(cannotReportNumber);
+  return ordinaryMessage(static_cast<std::uint8_t>(FailureCode::cannotReport));
 }
 
 std::string_view environmentCode(EnvironmentFailure failure) {

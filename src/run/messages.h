@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::run {
 

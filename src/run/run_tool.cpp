@@ -10,21 +10,13 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/printer_device.h"
-#include "console/terminal.h"
-#include "console/terminal_session.h"
-#include "files/files.h"
-#include "listing/listing.h"
 #include "run/failure_report.h"
 #include "run/host_session.h"
-#include "run/messages.h"
 #include "run/run_state.h"
 #include "run/usage.h"
 
 namespace kalmirox::run {
 namespace {
-
-enum class EndReason : std::uint8_t { normal, failure, breakKey };
 
 std::string joinArguments(int argc, char** argv) {
   std::string line;
@@ -39,148 +31,41 @@ std::string joinArguments(int argc, char** argv) {
 // stream collects it with the rest: nothing reaches a redirected standard output
 // before the table is opened, so none of it can go into the table when standard
 // output names it (files::openFile points it away then).
-void echoNo87(console::Console& console, console::ByteSink& terminal) {
+void echoNo87() {
   const char* value = std::getenv("NO87");
   if (value == nullptr) return;
   std::string_view text(value);
   text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
   if (text.empty()) return;
-  for (std::string_view piece : {text, std::string_view("\r\n")}) {
-    if (console.route() == console::ConsoleRoute::stream) {
-      console.writeUnchanged(piece);
-    } else {
-      terminal.write(piece);
-    }
-  }
-}
-
-// The parts of the host the run is connected to, fixed at start-up. They outlive
-// the run's state, whose console refers to them to its end. Making them takes no
-// storage; the terminal session, which does, is made by startRun.
-struct Host {
-  explicit Host(const ClosedStreams& closed)
-      : standardOutput(closed.output ? console::closedDescriptor : STDOUT_FILENO) {}
-  console::DescriptorSink standardOutput;
-  std::unique_ptr<console::TerminalSession> terminal;
-  console::PrinterDevice printer;
-};
-
-// Finds the redirections and the terminal and decides the console's route, once;
-// from then on the console holds the redirections (route, inputIsConsole). With standard output
-// redirected and standard input at a terminal, the console still gets the terminal's screen, for
-// the typed line's echo.
-void setUpConsole(Control& control, console::Console& console, Host& host) {
-  const bool inputIsTerminal = console::isTerminal(STDIN_FILENO);
-  const bool outputIsTerminal = console::isTerminal(STDOUT_FILENO);
-  host.terminal = std::make_unique<console::TerminalSession>(inputIsTerminal, outputIsTerminal);
-  console::ConsoleSetup setup;
-  setup.route = outputIsTerminal ? console::ConsoleRoute::screen : console::ConsoleRoute::stream;
-  setup.inputIsConsole = inputIsTerminal;
-  setup.stream = &host.standardOutput;
-  setup.screen = host.terminal->screen();
-  setup.printer = &host.printer;
-  setup.keys = inputIsTerminal ? host.terminal->keys() : nullptr;
-  control.keyboard = host.terminal->keys();
-  console.setUp(setup);
-  echoNo87(console, host.standardOutput);
+  for (std::string_view piece : {text, std::string_view("\r\n")}) console::writeStartUpText(piece);
 }
 
 // Makes the run's state and connects it to the host. False when the storage for
 // them ran out.
-bool startRun(int argc, char** argv, std::optional<RunState>& state, Host& host) {
+bool startRun(int argc, char** argv, std::optional<RunState>& state, console::HostConsole& host) {
   try {
-    state.emplace();
-    state->control.commandLine = joinArguments(argc, argv);
-    setUpConsole(state->control, state->console, host);
+    const std::string commandLine = joinArguments(argc, argv);
+    state.emplace(RunHost{.commandLine = commandLine, .console = host.connect()});
+    echoNo87();
     return true;
   } catch (const std::bad_alloc&) {
     return false;
   }
 }
 
-// Text of the failure report and the end of the run, in code page 437, written
-// where the output stands once the console has emptied itself: on the screen as
-// its glyphs, else to standard output as the raw bytes.
-void writeRunText(std::string_view text, console::Console& console, Host& host) {
-  console.flushOutput();
-  console::TerminalScreen* screen = host.terminal->screen();
-  if (console.route() == console::ConsoleRoute::screen && screen != nullptr) {
-    screen->writeHostText(text);
-  } else {
-    host.standardOutput.write(text);
-  }
-}
-
-// The key prompt only when both standard input and output are the terminal.
-int endRun(EndReason reason, console::Console& console, Host& host) {
-  try {
-    files::closeAllFiles();
-  } catch (const RunFailure&) {
-    // A close refused at the end of the run has nowhere left to be reported.
-  }
-  if (reason != EndReason::normal && console.inputIsConsole() &&
-      console.route() == console::ConsoleRoute::screen) {
-    writeRunText("\r\n", console, host);
-    writeRunText(report_text::pressAnyKey, console, host);
-    awaitAnyKey();
-    writeRunText("\r\n", console, host);
-  }
-  switch (reason) {
-    case EndReason::normal:
-      return exitNormal;
-    case EndReason::failure:
-      return exitFailure;
-    case EndReason::breakKey:
-      return exitBreak;
-  }
-  return exitFailure;
-}
-
-// The listing, with every failure and the break caught here, at the top of the
-// run, and reported.
-EndReason runAndReport(console::Console& console, Host& host) {
-  try {
-    listing::runListing();
-    return EndReason::normal;
-  } catch (const RunFailure& failure) {
-    writeRunText(failureReport(failure).view(), console, host);
-  } catch (const RunBreak&) {
-    writeRunText(report_text::interrupted, console, host);
-    return EndReason::breakKey;
-  } catch (const std::bad_alloc&) {
-    writeRunText(
-        failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())).view(),
-        console, host);
-  }
-  return EndReason::failure;
-}
-
-// The listing and every end of it, up to the exit status.
-int runToItsEnd(RunState& state, Host& host, KeyboardWatcher& watcher) {
-  if (host.terminal->keysAsSignals()) watcher.watchPauseAndEchoKeys();
-  EndReason reason = runAndReport(state.console, host);
-  int status = endRun(reason, state.console, host);
-  state.console.flushOutput();
-  // A termination that came while the run was writing ends it now, by its signal.
-  if (int signal = state.control.terminationSignal; signal != 0) endByTermination(signal);
-  // The terminal is given back while the watcher still catches a termination.
-  host.terminal->release();
-  return status;
-}
-
 // The reason standard output lost bytes, if it did: the first write that failed,
 // else its being pointed away from a table or memo file it named.
-std::string_view outputLoss(const Host& host, const std::optional<RunState>& state) {
-  int error = host.standardOutput.loss();
-  if (error == 0 && host.terminal != nullptr) error = host.terminal->standardOutputLoss();
-  if (error != 0) return std::strerror(error);
+std::string_view outputLoss(const console::HostConsole& host,
+                            const std::optional<RunState>& state) {
+  if (int error = host.standardOutputLoss(); error != 0) return std::strerror(error);
   if (state.has_value() && state->files.divertedOutput()) return "is the table or memo file";
   return {};
 }
 
 // A loss of standard output is said in one line on standard error, and its status
 // replaces the run's own: a script must not take a lost listing for a whole one.
-int withOutputLoss(int status, const Host& host, const std::optional<RunState>& state) {
+int withOutputLoss(int status, const console::HostConsole& host,
+                   const std::optional<RunState>& state) {
   const std::string_view reason = outputLoss(host, state);
   if (reason.empty()) return status;
   ReportText line;
@@ -194,22 +79,27 @@ int withOutputLoss(int status, const Host& host, const std::optional<RunState>& 
 
 }  // namespace
 
-int runTool(int argc, char** argv) {
+int runTool(int argc, char** argv, Listing listing) {
   // Asked about the tool, it answers before anything of a table run starts: it
   // opens no file, so the standard streams are taken as they are.
   if (Information asked = informationAsked(argc, argv); asked != Information::none) {
     return writeInformation(asked);
   }
   const ClosedStreams closed = claimStandardStreams();  // before any file is opened
-  Host host(closed);
+  console::HostConsole host(closed.output);
   StorageReserve reserve;
   KeyboardWatcher watcher;
   std::optional<RunState> state;
   int status = exitEnvironmentFailure;
   if (reserve.taken() && startRun(argc, argv, state, host)) {
-    status = runToItsEnd(*state, host, watcher);
+    if (host.keysAsSignals()) watcher.watchPauseAndEchoKeys();
+    status = runToItsEnd(*state, listing);
+    // A termination that came while the run was writing ends it now, by its signal.
+    if (int signal = state->control.terminationSignal; signal != 0) endByTermination(signal);
+    // The terminal is given back while the watcher still catches a termination.
+    host.release();
   } else {
-    host.standardOutput.write(
+    host.standardOutput().write(
         failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)).view());
   }
   return withOutputLoss(status, host, state);

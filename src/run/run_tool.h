@@ -1,18 +1,12 @@
 // The whole run of the tool: start-up, the listing, and the end of the run.
 #pragma once
 
+#include "run/run_end.h"
+
 namespace kalmirox::run {
 
-// Exit statuses of a run.
-constexpr int exitNormal = 0;
-constexpr int exitFailure = 1;
-constexpr int exitBreak = 130;
-// Standard output lost bytes (a full disk, an I/O error, a closed standard output):
-// whatever the run's own end, since its output is not whole.
-constexpr int exitOutputLost = 74;
-constexpr int exitEnvironmentFailure = 255;
-
-// Runs the tool on its command line; returns the exit status.
-int runTool(int argc, char** argv);
+// Runs the listing on the tool's command line and this host, from the start-up to
+// the last byte written; returns the exit status.
+int runTool(int argc, char** argv, Listing listing);
 
 }  // namespace kalmirox::run

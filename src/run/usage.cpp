@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "run/run_tool.h"
+#include "run/run_end.h"
 
 namespace kalmirox::run {
 namespace {

@@ -177,6 +177,7 @@ ScaledMagnitude scaleBy(std::uint64_t m, int q, int s) {
 // The exact way: magnitude = m * 2^q, and its 16 digits are m * 2^q * 10^s rounded
 // to an integer, for the s that puts that integer in 10^15..10^16. False when the
 // magnitude lies outside that reach.
+// Measured on bench/'s tables: to_chars instead costs 23% more instructions on WIDE, 8% on MEMO.
 bool roundExactly(double magnitude, RoundedDecimal& out) {
   auto bits = std::bit_cast<std::uint64_t>(magnitude);
   int biased = static_cast<int>(bits >> 52);

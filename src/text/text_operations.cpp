@@ -1,9 +1,9 @@
 // The text operations. Each makes its result while its operands still exist, then
 // releases the intermediates it took over.
+#include "text/text_operations.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "text/text.h"
 
 namespace kalmirox::text {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/console_state.h"
 
 namespace kalmirox::console {
 

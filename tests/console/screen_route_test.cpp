@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console_test_support.h"
-#include "fake_screen.h"
+#include "console/console_state.h"
+#include "console/console_test_support.h"
 #include "run/run_state.h"
+#include "support/fake_screen.h"
 
 namespace kalmirox::console {
 namespace {
+
+using support::FakeScreen;
 
 using namespace std::string_view_literals;
 
@@ -71,7 +73,7 @@ TEST(ScreenRouteTest, FitRuleAndLineEndsOnTheScreen) {
   {
     ScreenConsole console;
     writeText(std::string(80, 'x'), false);
-    EXPECT_EQ(outputColumn(), 81);  // the full-line state is the output column
+    EXPECT_EQ(theConsole().outputColumn(), 81);  // the full-line state is the output column
     writeItem(std::int16_t{7}, true);
     EXPECT_EQ(console.row(2), " 7");
     EXPECT_EQ(console.streamed(), "");  // nothing reaches standard output
@@ -105,7 +107,7 @@ TEST(ScreenRouteTest, TheFitRuleFollowsANarrowScreenButNeverTheStream) {
 TEST(ScreenRouteTest, ItemBytesAreCellsControlsAndNulBlanks) {
   ScreenConsole console;
   writeItem("NAME\0\0\0"sv, false);
-  EXPECT_EQ(outputColumn(), 8);  // 7 columns on the screen, NULs included
+  EXPECT_EQ(theConsole().outputColumn(), 8);  // 7 columns on the screen, NULs included
   writeItem("|\x1A\x07|"sv, true);
   EXPECT_EQ(console.row(1), "NAME   |\x1A|");
   EXPECT_EQ(console.screen.bells, 1);
@@ -130,9 +132,9 @@ TEST(ScreenRouteTest, PrinterEchoCopiesScreenBytesOutsideTheTypedLine) {
   writeText("before", true);
   theConsole().togglePrinterEcho();
   writeText("echoed", true);
-  beginTypedLine();
-  writeByte('t');
-  endTypedLine();
+  theConsole().beginTypedLine();
+  theConsole().writeByte('t');
+  theConsole().endTypedLine();
   theConsole().togglePrinterEcho();
   writeText("after", true);
   EXPECT_EQ(console.printer.bytes(), "echoed\r");
@@ -142,12 +144,12 @@ TEST(ScreenRouteTest, PrinterEchoCopiesScreenBytesOutsideTheTypedLine) {
 TEST(ScreenRouteTest, RedirectedOutputSendsTypedLineEchoToTheScreenOnly) {
   ScreenConsole console(ConsoleRoute::stream);
   writeText("prompt ", false);
-  beginTypedLine();
-  setGlyphMode(true);
-  for (char key : "AB\x01"sv) writeByte(static_cast<std::uint8_t>(key));
-  setGlyphMode(false);
-  endTypedLine();
-  writeTypedLineEnd();
+  theConsole().beginTypedLine();
+  theConsole().setGlyphMode(true);
+  for (char key : "AB\x01"sv) theConsole().writeByte(static_cast<std::uint8_t>(key));
+  theConsole().setGlyphMode(false);
+  theConsole().endTypedLine();
+  theConsole().writeTypedLineEnd();
   EXPECT_EQ(console.streamed(), "prompt \r\n");
   EXPECT_EQ(console.row(1), "AB\x01");  // Ctrl+A as its glyph cell
   EXPECT_EQ(console.screen.cursor(), (ScreenPosition{2, 1}));

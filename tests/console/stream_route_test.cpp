@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "console/console.h"
-#include "console_test_support.h"
+#include "console/console_state.h"
+#include "console/console_test_support.h"
 #include "run/run_state.h"
 
 namespace kalmirox::console {
@@ -53,14 +53,14 @@ TEST(StreamRouteTest, ByteTableDropsNulExpandsLineBreaksAndCountsColumns) {
     SCOPED_TRACE(c.name);
     {
       StreamConsole console;
-      for (char byte : c.bytes) writeByte(static_cast<std::uint8_t>(byte));
-      EXPECT_EQ(outputColumn(), c.column);
+      for (char byte : c.bytes) theConsole().writeByte(static_cast<std::uint8_t>(byte));
+      EXPECT_EQ(theConsole().outputColumn(), c.column);
       EXPECT_EQ(console.written(), c.expected);
     }
     {
       StreamConsole console;  // the same bytes as one text item take the fast path
       writeItem(c.bytes, false);
-      EXPECT_EQ(outputColumn(), c.column);
+      EXPECT_EQ(theConsole().outputColumn(), c.column);
       EXPECT_EQ(console.written(), c.expected);
     }
   }
@@ -85,13 +85,13 @@ TEST(StreamRouteTest, ItemsWriteWhatTheirBytesWriteOneByOne) {
     int column = 0;
     {
       StreamConsole console;
-      for (char byte : bytes) writeByte(static_cast<std::uint8_t>(byte));
-      column = outputColumn();
+      for (char byte : bytes) theConsole().writeByte(static_cast<std::uint8_t>(byte));
+      column = theConsole().outputColumn();
       oneByOne = console.written();
     }
     StreamConsole console;
     writeItem(std::string_view(bytes), false);
-    EXPECT_EQ(outputColumn(), column);
+    EXPECT_EQ(theConsole().outputColumn(), column);
     ASSERT_EQ(console.written(), oneByOne);
   }
 }

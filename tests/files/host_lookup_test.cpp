@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "fake_file_system.h"
 #include "files_test_support.h"
 #include "run/run_state.h"
+#include "support/memory_file_system.h"
 
 namespace kalmirox::files {
 namespace {
 
 using run::FailureCode;
-using testing::FakeFileSystem;
+using support::MemoryFileSystem;
 
 TEST(MatchEntryTest, PrefersTheExactSpellingElseTheFirstMatchInAnyCase) {
   struct Case {
@@ -52,7 +52,7 @@ class LocateOnHostTest : public ::testing::Test {
                   bool namesDirectory = false) {
     return {std::move(start), std::move(components), namesDirectory, ""};
   }
-  FakeFileSystem host;
+  MemoryFileSystem host;
   run::RunState state;
 };
 

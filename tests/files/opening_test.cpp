@@ -11,18 +11,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "fake_file_system.h"
 #include "files/files.h"
 #include "files_test_support.h"
 #include "run/run_state.h"
 #include "support/fifo.h"
+#include "support/memory_file_system.h"
 
 namespace kalmirox::files {
 namespace {
 
 namespace fs = std::filesystem;
 using run::FailureCode;
-using testing::FakeFileSystem;
+using support::MemoryFileSystem;
 using testing::ScratchDirectory;
 
 std::vector<std::string> entriesOf(const fs::path& directory) {
@@ -251,7 +251,7 @@ class FakeHostTest : public ::testing::Test {
     theFiles().useFileSystem(host);
     host.files["/WORK/CUST.DBF"].bytes = "table";
   }
-  FakeFileSystem host;  // outlives the run's state, which closes through it
+  MemoryFileSystem host;  // outlives the run's state, which closes through it
   run::RunState state;
 };
 
@@ -350,7 +350,7 @@ TEST(DivertedStreamTest, AStandardStreamNamingTheFileOpenedIsPointedAtTheNullDev
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    FakeFileSystem host;
+    MemoryFileSystem host;
     host.files["/WORK/CUST.DBF"].bytes = "table";
     host.streamFiles = c.streams;
     run::RunState state;
@@ -408,7 +408,7 @@ TEST_F(EntryRoomTest, NoRoomForTheEntryIs7AndTheHandleIsClosed) {
 }
 
 TEST(OpenFileTableTest, TheEndOfTheRunClosesEveryFileStillOpen) {
-  FakeFileSystem host;
+  MemoryFileSystem host;
   host.files["/WORK/CUST.DBF"];
   host.files["/WORK/CUST.DBT"];
   {

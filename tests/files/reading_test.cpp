@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "fake_file_system.h"
 #include "files/files.h"
 #include "files_test_support.h"
 #include "run/run_state.h"
+#include "support/memory_file_system.h"
 
 namespace kalmirox::files {
 namespace {
 
 using run::FailureCode;
-using testing::FakeFileSystem;
-using testing::ReadRequest;
+using support::MemoryFileSystem;
+using support::ReadRequest;
 
 // Reads `length` bytes into an area that held 0xAA bytes before.
 std::string readBytes(FileNumber number, std::size_t length) {
@@ -106,7 +106,7 @@ class ReadFakeTest : public ::testing::Test {
     host.files["/WORK/HUGE"].endless = true;
     openFile("CUST.DBF", tableFileNumber);
   }
-  FakeFileSystem host;
+  MemoryFileSystem host;
   run::RunState state;
 };
 

@@ -35,8 +35,7 @@ TEST_F(NamesTest, CommandTailSkipsLeadingBlanksStopsAtCrOrNulAndUpperCasesAToZ) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line));
-    state.control.commandLine = std::string(c.line);
-    EXPECT_EQ(commandTail().view(), c.tail);
+    EXPECT_EQ(commandTail(c.line).view(), c.tail);
   }
 }
 
@@ -73,8 +72,7 @@ TEST_F(NamesTest, TableFileNameCutsAtTheFirstDotOfTheFilesOwnName) {
 }
 
 TEST_F(NamesTest, LongCommandLineIsCutToTheLongestText) {
-  state.control.commandLine = std::string(40000, 'x');
-  EXPECT_EQ(commandTail().length(), text::maxTextLength);
+  EXPECT_EQ(commandTail(std::string(40000, 'x')).length(), text::maxTextLength);
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ TEST(TableLayoutTest, FieldTableRefusesCountsBelowOneAndNumbersOutsideItsEntries
   EXPECT_EQ(fields.count(), 1022);
   fields.entry(1022)[0] = 'X';
   EXPECT_EQ(fields.entry(1022)[0], 'X');
-  EXPECT_THROW(fields.entry(0), run::RunFailure);
-  EXPECT_THROW(fields.entry(1023), run::RunFailure);
+  EXPECT_FAILURE(fields.entry(0), run::FailureCode::subscriptOutOfRange);
+  EXPECT_FAILURE(fields.entry(1023), run::FailureCode::subscriptOutOfRange);
   // Its memory is apart from the text store.
   EXPECT_EQ(text::theStore().used(), 0);
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "run/messages.h"
-#include "run/run_state.h"
 
 namespace kalmirox::run {
 namespace {
@@ -79,40 +78,6 @@ TEST(FailureReportTest, KeyPromptIsCodePage437) {
   EXPECT_EQ(report_text::pressAnyKey,
             "Beliebige Taste zum Fortsetzen dr\x81"
             "cken"sv);
-}
-
-// A failure carries the step that was running when it was raised.
-TEST(CheckPointTest, FailureNamesTheStepOfTheLastCheckPoint) {
-  RunState state;
-  checkBreak(StepSite{0x0042});
-  try {
-    addInt16(32767, 1);
-    FAIL() << "no overflow";
-  } catch (const RunFailure& failure) {
-    EXPECT_EQ(failure.code(), FailureCode::overflow);
-    EXPECT_EQ(failure.site(), StepSite{0x0042});
-  }
-}
-
-TEST(CheckPointTest, ABreakRequestEndsTheRunAtTheNextCheckPoint) {
-  RunState state;
-  checkBreak(StepSite{1});
-  state.control.requests.fetch_or(breakRequested);
-  EXPECT_THROW(checkBreak(StepSite{2}), RunBreak);
-  EXPECT_EQ(state.control.requests.load(), 0u);
-  EXPECT_NO_THROW(checkBreak(StepSite{3}));
-}
-
-TEST(CheckedArithmeticTest, SixteenAndThirtyTwoBitLimits) {
-  RunState state;
-  EXPECT_EQ(addInt16(32766, 1), 32767);
-  EXPECT_EQ(addInt16(-32767, -1), -32768);
-  EXPECT_THROW(addInt16(-32768, -1), RunFailure);
-  EXPECT_EQ(addInt32(2147483646, 1), 2147483647);
-  EXPECT_THROW(addInt32(2147483647, 1), RunFailure);
-  EXPECT_EQ(toInt16(-32768), -32768);
-  EXPECT_THROW(toInt16(32768), RunFailure);
-  EXPECT_THROW(toInt16(-32769), RunFailure);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <utility>
 
-#include "run/run.h"
+#include "failure/failure.h"
 
 namespace kalmirox::run {
 

@@ -181,6 +181,7 @@ TEST_F(NumberFormatTest, FixedAndExponentFormsSwitchAtSixteenPlaces) {
       {1e-7, " .0000001"},
       {0.01234567890123456, " 1.234567890123456D-02"},
       {1.234567890123456e-9, " 1.234567890123456D-09"},
+      {1.234567890123456e-10, " 1.234567890123456D-10"},  // two exponent digits, no padding
       {-1e300, "-1D+300"},
       {1e100, " 1D+100"},
       {1e-100, " 1D-100"},

@@ -125,8 +125,8 @@ TEST_F(TextStoreTest, FusedAssignmentsFailWhereTheirIntermediatesWould) {
     }
     EXPECT_EQ(used(), roomFor(29000) + roomFor(1000));
     EXPECT_EQ(field.length(), 1000);
-    EXPECT_THROW(assignRepeatByte(field, -1, " "), RunFailure);
-    EXPECT_THROW(assignMiddleBytes(field, record, 0, 1), RunFailure);
+    EXPECT_FAILURE(assignRepeatByte(field, -1, " "), FailureCode::illegalFunctionCall);
+    EXPECT_FAILURE(assignMiddleBytes(field, record, 0, 1), FailureCode::illegalFunctionCall);
   }
 }
 

@@ -1,0 +1,83 @@
+// The console's side of this host: writing to its descriptors, and standard
+// output, the terminal and the printer of a run.
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+#include "console/console.h"
+#include "console/keyboard/terminal_keys.h"
+#include "console/printer_device.h"
+#include "console/terminal_session.h"
+
+namespace kalmirox::console {
+namespace {
+
+// Waits until `fd` takes more bytes; false when the wait itself fails.
+bool awaitRoom(int fd) noexcept {
+  pollfd waiting{fd, POLLOUT, 0};
+  while (::poll(&waiting, 1, -1) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int writeAll(int fd, std::string_view bytes, WhenFull whenFull) noexcept {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written == 0) return EIO;
+    const int error = errno;
+    if (error == EINTR) continue;
+    const bool full = error == EAGAIN || error == EWOULDBLOCK;
+    if (full && whenFull == WhenFull::wait && awaitRoom(fd)) continue;
+    return error;
+  }
+  return 0;
+}
+
+void DescriptorSink::write(std::string_view bytes) {
+  const int error = writeAll(fd_, bytes);
+  if (error != 0 && error != EPIPE && loss_ == 0) loss_ = error;
+}
+
+HostConsole::HostConsole(bool outputClosed)
+    : standardOutput_(outputClosed ? closedDescriptor : STDOUT_FILENO) {}
+
+HostConsole::~HostConsole() = default;
+
+ConsoleSetup HostConsole::connect() {
+  const bool inputIsTerminal = isTerminal(STDIN_FILENO);
+  const bool outputIsTerminal = isTerminal(STDOUT_FILENO);
+  terminal_ = std::make_unique<TerminalSession>(inputIsTerminal, outputIsTerminal);
+  printer_ = std::make_unique<PrinterDevice>();
+  ConsoleSetup setup;
+  setup.route = outputIsTerminal ? ConsoleRoute::screen : ConsoleRoute::stream;
+  setup.inputIsConsole = inputIsTerminal;
+  setup.stream = &standardOutput_;
+  setup.screen = terminal_->screen();
+  setup.printer = printer_.get();
+  setup.keyboard = terminal_->keys();
+  return setup;
+}
+
+bool HostConsole::keysAsSignals() const {
+  return terminal_ != nullptr && terminal_->keysAsSignals();
+}
+
+int HostConsole::standardOutputLoss() const {
+  if (int error = standardOutput_.loss(); error != 0) return error;
+  return terminal_ != nullptr ? terminal_->standardOutputLoss() : 0;
+}
+
+void HostConsole::release() {
+  if (terminal_ != nullptr) terminal_->release();
+}
+
+void HostConsole::releaseFromSignal() noexcept { TerminalSession::releaseFromSignal(); }
+
+}  // namespace kalmirox::console

@@ -1,0 +1,134 @@
+#include "console/screen/screen_painter.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "console/cp437_glyphs.h"
+
+namespace kalmirox::console {
+namespace {
+
+// Collected output that is written even before the next flush, so that a long
+// listing reaches the terminal as it is made.
+constexpr std::size_t streamingBytes = 32 * 1024;
+
+void appendNumber(std::string& out, int value) {
+  char digits[12];
+  auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+  out.append(digits, result.ptr);
+}
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(ByteSink& terminal, int screenRows, int columns)
+    : terminal_(terminal),
+      windowRows_(std::max(screenRows, 2) - 1),
+      columns_(std::clamp(columns, 1, lineWidth)) {
+  buffer_.reserve(streamingBytes + 256);
+}
+
+ScreenPosition ScreenPainter::shownPlace(ScreenPosition cursor) const {
+  return {cursor.row, std::min(cursor.column, columns_)};
+}
+
+void ScreenPainter::begin(ScreenPosition cursor, bool scrollFirst) {
+  buffer_ += "\x1b[?7l\x1b[1;";
+  appendNumber(buffer_, windowRows_);
+  buffer_ += 'r';
+  if (scrollFirst) {
+    appendPosition({windowRows_, 1});
+    buffer_ += "\r\n";
+  }
+  moveTo(shownPlace(cursor));  // the place is not known yet: a CUP
+}
+
+void ScreenPainter::appendPosition(ScreenPosition target) {
+  buffer_ += "\x1b[";
+  appendNumber(buffer_, target.row);
+  buffer_ += ';';
+  appendNumber(buffer_, target.column);
+  buffer_ += 'H';
+}
+
+// The shortest way there that the painter knows: nothing, CR, CR LF or CUP.
+void ScreenPainter::moveTo(ScreenPosition target) {
+  if (atKnown_ && columnKnown_ && at_ == target) return;
+  if (atKnown_ && target.column == 1 && target.row == at_.row) {
+    buffer_ += '\r';
+  } else if (atKnown_ && target.column == 1 && target.row == at_.row + 1) {
+    buffer_ += "\r\n";  // not on the window's bottom row, so no scrolling
+  } else {
+    appendPosition(target);
+  }
+  at_ = target;
+  atKnown_ = columnKnown_ = true;
+}
+
+void ScreenPainter::cellPut(ScreenPosition at, std::uint8_t byte) {
+  moveTo(at);
+  buffer_ += glyphUtf8(byte);
+  // After the cell in column W the cursor stays there on a terminal W columns
+  // wide and moves on to column W + 1 of a wider one: only its row is sure.
+  ++at_.column;
+  columnKnown_ = at.column < columns_;
+  if (buffer_.size() >= streamingBytes) writeCollected();
+}
+
+void ScreenPainter::scrolledUp() {
+  if (!atKnown_ || at_.row != windowRows_) appendPosition({windowRows_, 1});
+  buffer_ += "\r\n";
+  at_ = {windowRows_, 1};
+  atKnown_ = columnKnown_ = true;
+}
+
+void ScreenPainter::cleared() {
+  for (int row = 1; row <= windowRows_; ++row) {
+    appendPosition({row, 1});
+    buffer_ += "\x1b[";
+    appendNumber(buffer_, columns_);
+    buffer_ += 'X';
+  }
+  at_ = {windowRows_, 1};
+  atKnown_ = columnKnown_ = true;
+}
+
+void ScreenPainter::bellRung() { buffer_ += '\a'; }
+
+void ScreenPainter::setCursorShape(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::hidden:
+      buffer_ += "\x1b[?25l";
+      hidden_ = true;
+      return;
+    case CursorShape::underline:
+      buffer_ += "\x1b[3 q\x1b[?25h";
+      break;
+    case CursorShape::halfBlock:
+      buffer_ += "\x1b[1 q\x1b[?25h";
+      break;
+  }
+  hidden_ = false;
+  shapeChanged_ = true;
+}
+
+void ScreenPainter::flush(ScreenPosition cursor) {
+  if (ended_) return;
+  moveTo(shownPlace(cursor));
+  writeCollected();
+}
+
+void ScreenPainter::end() {
+  if (ended_) return;
+  buffer_ += release_sequence::modes;
+  if (hidden_) buffer_ += release_sequence::showCursor;
+  if (shapeChanged_) buffer_ += release_sequence::defaultShape;
+  writeCollected();
+  ended_ = true;
+}
+
+void ScreenPainter::writeCollected() {
+  if (!buffer_.empty() && !ended_) terminal_.write(buffer_);
+  buffer_.clear();
+}
+
+}  // namespace kalmirox::console

@@ -1,0 +1,34 @@
+// Raising failures, the check point's serving and the checked arithmetic of the
+// tool's own logic.
+#include "failure/failure.h"
+
+#include <limits>
+
+namespace kalmirox::run {
+
+void raiseFailure(FailureCode code) { throw RunFailure::ordinary(code, currentStep()); }
+
+void detail::servePendingRequests() {
+  const unsigned requests = activeControl->requests.exchange(0, std::memory_order_relaxed);
+  if (activeControl->serveRequests != nullptr) activeControl->serveRequests(requests);
+}
+
+std::int16_t addInt16(std::int16_t a, std::int16_t b) {
+  return toInt16(std::int32_t{a} + std::int32_t{b});
+}
+
+std::int32_t addInt32(std::int32_t a, std::int32_t b) {
+  std::int32_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) raiseFailure(FailureCode::overflow);
+  return sum;
+}
+
+std::int16_t toInt16(std::int32_t value) {
+  if (value < std::numeric_limits<std::int16_t>::min() ||
+      value > std::numeric_limits<std::int16_t>::max()) {
+    raiseFailure(FailureCode::overflow);
+  }
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace kalmirox::run

@@ -1,0 +1,196 @@
+// The failure core of run control, at the bottom of the tool: how a step fails,
+// the check point every step begins with, and the checked arithmetic of the tool's
+// own logic. It stands on the standard library alone; every folder above uses it,
+// and it knows nothing of them (the run's start, run/, installs what serves the
+// special keys).
+//
+// No operation returns an error. A failure is raised once, by `raiseFailure`, which
+// throws a `RunFailure` that only the end of the run (run/run_end.h) catches: it
+// writes the failure report and ends the run. Callers never test for failures.
+//
+// Every step of the tool's logic begins with `checkBreak(site)`. The site names the
+// step: a failure raised anywhere inside the step, in an operation it called
+// included, reports the step's fixed address.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace kalmirox::run {
+
+// The ordinary failures, numbered as their messages are keyed.
+enum class FailureCode : std::uint8_t {
+  syntaxError = 2,
+  illegalFunctionCall = 5,
+  overflow = 6,
+  outOfMemory = 7,
+  subscriptOutOfRange = 9,
+  duplicateDefinition = 10,
+  divisionByZero = 11,
+  typeMismatch = 13,
+  outOfStringSpace = 14,
+  stringFormulaTooComplex = 16,
+  deviceTimeout = 24,
+  deviceFault = 25,
+  outOfPaper = 27,
+  variableRequired = 40,
+  internalError = 51,
+  badFileNameOrNumber = 52,
+  fileNotFound = 53,
+  badFileMode = 54,
+  fileAlreadyOpen = 55,
+  deviceIoError = 57,
+  fileAlreadyExists = 58,
+  badRecordLength = 59,
+  diskFull = 61,
+  inputPastEnd = 62,
+  badRecordNumber = 63,
+  badFileName = 64,
+  tooManyFiles = 67,
+  deviceUnavailable = 68,
+  communicationBufferOverflow = 69,
+  permissionDenied = 70,
+  diskNotReady = 71,
+  diskMediaError = 72,
+  advancedFeatureUnavailable = 73,
+  renameAcrossDisks = 74,
+  pathFileAccessError = 75,
+  pathNotFound = 76,
+  cannotReport = 255,
+};
+
+// Failures that say the run's own bookkeeping is broken; reported like ordinary ones.
+enum class FatalFailure : std::uint8_t { stringSpaceCorrupt, exeFileError, outOfStackSpace };
+
+// Failures while the run is being prepared; their report carries no address.
+enum class StartUpFailure : std::uint8_t {
+  dosVersion,
+  initialisation,
+  outOfMemory,
+  dosMemoryArena,
+  farHeapCorrupt,
+};
+
+// Failures of the lowest start-up layer, reported in their own two-line form.
+enum class EnvironmentFailure : std::uint8_t {
+  stackOverflow,           // R6000
+  floatingPointNotLoaded,  // R6002
+  integerDivideByZero,     // R6003
+  noRoomForArguments,      // R6008
+  noRoomForEnvironment,    // R6009
+  nearPointer,             // R6012
+  farPointer,              // R6013
+  breakDuringStartUp,      // R6014
+  unexpectedInterrupt,     // R6015
+};
+
+// The fixed address of one step of the tool's logic, the offset half of the
+// report's "segment:offset". Each step that can fail has a value of its own,
+// which stays the same from build to build.
+struct StepSite {
+  std::uint16_t offset = 0;
+  friend constexpr bool operator==(StepSite, StepSite) = default;
+};
+
+enum class FailureKind : std::uint8_t { ordinary, fatal, startUp, environment };
+
+// One failure: its kind, its number within the kind and the step it came from.
+class RunFailure {
+ public:
+  static RunFailure ordinary(FailureCode code, StepSite site) {
+    return {FailureKind::ordinary, static_cast<std::uint8_t>(code), site};
+  }
+  // Any number 1..255, also one without a message of its own.
+  static RunFailure ordinaryNumber(std::uint8_t number, StepSite site) {
+    return {FailureKind::ordinary, number, site};
+  }
+  static RunFailure fatal(FatalFailure f, StepSite site) {
+    return {FailureKind::fatal, static_cast<std::uint8_t>(f), site};
+  }
+  static RunFailure startUp(StartUpFailure f) {
+    return {FailureKind::startUp, static_cast<std::uint8_t>(f), {}};
+  }
+  static RunFailure environment(EnvironmentFailure f) {
+    return {FailureKind::environment, static_cast<std::uint8_t>(f), {}};
+  }
+
+  FailureKind kind() const { return kind_; }
+  // The failure number of an ordinary failure, else the enumerator of its kind.
+  std::uint8_t number() const { return number_; }
+  FailureCode code() const { return static_cast<FailureCode>(number_); }
+  StepSite site() const { return site_; }
+
+ private:
+  RunFailure(FailureKind kind, std::uint8_t number, StepSite site)
+      : kind_(kind), number_(number), site_(site) {}
+  FailureKind kind_;
+  std::uint8_t number_;
+  StepSite site_;
+};
+
+// Thrown by a check point that serves a break request, and by the line input on
+// Ctrl+C; caught only at the top.
+struct RunBreak {};
+
+// Ends the run with an ordinary failure at the current step. Never returns.
+[[noreturn]] void raiseFailure(FailureCode code);
+
+// ---- check points ----------------------------------------------------------
+
+// What the special keys ask for. The keyboard watcher (a signal handler) only
+// sets these bits; the run acts on them at its next check point. The last is no
+// key: a SIGTERM or SIGHUP that came while the run was writing its stream.
+enum RequestBit : unsigned {
+  breakRequested = 1u << 0,
+  pauseRequested = 1u << 1,
+  printerEchoToggleRequested = 1u << 2,
+  terminationRequested = 1u << 3,
+};
+
+// What acts on the requests a check point finds pending (RequestBit, all taken at
+// once): it may hold the run (the pause) or end it (RunBreak, a termination).
+using RequestServer = void (*)(unsigned requests);
+
+// The run-control part of the run's state.
+struct Control {
+  StepSite step;                      // the step now running
+  std::atomic<unsigned> requests{0};  // RequestBit, set by the keyboard watcher
+  // With terminationRequested: the signal that is to end the run (the first one).
+  std::atomic<int> terminationSignal{0};
+  // Installed with the run's state at start-up; without one, requests are dropped.
+  RequestServer serveRequests = nullptr;
+};
+
+namespace detail {
+extern Control* activeControl;  // the run's, installed by RunState
+void servePendingRequests();    // hands the pending requests to the server
+}  // namespace detail
+
+// The check point at the start of every step: records the step and, only when a
+// special key asked for something, serves it (a break ends the run here).
+inline void checkBreak(StepSite site) {
+  Control& control = *detail::activeControl;
+  control.step = site;
+  if (control.requests.load(std::memory_order_relaxed) != 0) [[unlikely]] {
+    detail::servePendingRequests();
+  }
+}
+
+// The step now running, as the failure report names it.
+inline StepSite currentStep() { return detail::activeControl->step; }
+
+// Takes back the requests among `bits` that are pending; returns those that were.
+inline unsigned takeRequests(unsigned bits) {
+  return detail::activeControl->requests.fetch_and(~bits, std::memory_order_relaxed) & bits;
+}
+
+// ---- checked arithmetic of the tool's own logic ------------------------------
+
+// 16-bit signed sum; a result outside -32768..32767 is failure 6.
+std::int16_t addInt16(std::int16_t a, std::int16_t b);
+// 32-bit signed sum; a result outside the 32-bit range is failure 6.
+std::int32_t addInt32(std::int32_t a, std::int32_t b);
+// A 32-bit value narrowed to 16 bits; a value outside -32768..32767 is failure 6.
+std::int16_t toInt16(std::int32_t value);
+
+}  // namespace kalmirox::run

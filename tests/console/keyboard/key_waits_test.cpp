@@ -1,0 +1,78 @@
+// The keyboard's waits outside the line input, on a keyboard in memory: the pause
+// at a check point and the key prompt at the end of the run.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "console/console_state.h"
+#include "run/run_state.h"
+#include "support/fake_keys.h"
+
+namespace kalmirox::console {
+namespace {
+
+using support::FakeKeys;
+
+class KeyWaitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConsoleSetup setup;
+    setup.keyboard = &keys;
+    theConsole().setUp(setup);
+  }
+  unsigned requests() const { return state_.control.requests.load(); }
+
+  run::RunState state_;
+  FakeKeys keys;
+};
+
+TEST_F(KeyWaitsTest, APauseEndsWithTheFirstKeyTypedWhileTheTypeAheadStaysAhead) {
+  struct Case {
+    const char* name;
+    std::string key;
+  } cases[] = {
+      {"a letter", "k"},
+      {"Enter", "\r"},
+      {"an arrow key, sequence and all", "\x1b[A"},
+      {"a lone Esc", "\x1b"},
+      {"a UTF-8 letter, both bytes", "\xc3\xa4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys = FakeKeys();
+    keys.typedAhead("ab").then(FakeKeys::pause).bytes(c.key).then(FakeKeys::pause).bytes("z");
+    holdForPause();
+    EXPECT_EQ(keys.unread(), "abz");  // the key swallowed, the type-ahead kept in order
+    EXPECT_EQ(keys.discards, 0);
+  }
+}
+
+TEST_F(KeyWaitsTest, InsDoesNotEndThePause) {
+  keys.then(FakeKeys::pause).bytes("\x1b[2~").then(FakeKeys::pause).bytes("k").bytes("z");
+  holdForPause();
+  EXPECT_EQ(keys.unread(), "z");  // Ins passed over, "k" ended the pause
+}
+
+TEST_F(KeyWaitsTest, ABreakEndsThePauseAndIsTakenBackWhileASecondPauseDoesNothing) {
+  keys.then(FakeKeys::requestPause).then(FakeKeys::pause).then(FakeKeys::requestBreak).bytes("k");
+  holdForPause();
+  EXPECT_EQ(keys.unread(), "k");  // no key was needed
+  EXPECT_EQ(requests(), 0u);      // neither request is left for the next check point
+}
+
+TEST_F(KeyWaitsTest, WithoutAKeyboardThePauseHoldsNothing) {
+  theConsole().setUp(ConsoleSetup{});
+  keys.then(FakeKeys::pause).bytes("k");
+  holdForPause();
+  EXPECT_EQ(keys.unread(), "k");
+}
+
+TEST_F(KeyWaitsTest, TheKeyPromptDiscardsTheTypeAheadAndWaitsForANewKey) {
+  keys.typedAhead("abc").bytes("de").then(FakeKeys::pause).then(FakeKeys::requestBreak);
+  keys.then(FakeKeys::pause).bytes("\x1b[2~").bytes("z");
+  awaitAnyKey();
+  EXPECT_EQ(keys.discards, 1);
+  EXPECT_EQ(keys.unread(), "z");  // the break did not end the wait; Ins, a key, did
+}
+
+}  // namespace
+}  // namespace kalmirox::console

@@ -1,0 +1,60 @@
+// The check point serving the special keys' requests, on a keyboard in memory.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "console/console.h"
+#include "run/run_state.h"
+#include "support/fake_keys.h"
+
+namespace kalmirox::run {
+namespace {
+
+using support::FakeKeys;
+
+class CheckPointTest : public ::testing::Test {
+ protected:
+  CheckPointTest() { checkBreak(StepSite{1}); }
+  static RunHost withKeyboard(FakeKeys& keys) {
+    RunHost host;
+    host.console.keyboard = &keys;
+    return host;
+  }
+  // Runs the check point of step 2 with `asked` pending; true when it ended the run
+  // with the break.
+  bool breaksWith(unsigned asked) {
+    state.control.requests.fetch_or(asked);
+    try {
+      checkBreak(StepSite{2});
+      return false;
+    } catch (const RunBreak&) {
+      return true;
+    }
+  }
+
+  FakeKeys keys;
+  RunState state{withKeyboard(keys)};
+};
+
+TEST_F(CheckPointTest, ABreakRequestEndsTheRunAndDiscardsTheKeysTypedAhead) {
+  keys.typedAhead("abc").bytes("de");
+  EXPECT_TRUE(breaksWith(breakRequested));
+  EXPECT_EQ(keys.unread(), "");
+  EXPECT_EQ(state.control.requests.load(), 0u);
+  EXPECT_NO_THROW(checkBreak(StepSite{3}));  // served once
+}
+
+TEST_F(CheckPointTest, APauseRequestHoldsTheRunAtTheCheckPointUntilAKey) {
+  keys.typedAhead("ab").then(FakeKeys::pause).bytes("k");
+  EXPECT_FALSE(breaksWith(pauseRequested));
+  EXPECT_EQ(keys.unread(), "ab");
+  EXPECT_EQ(currentStep(), StepSite{2});
+}
+
+TEST_F(CheckPointTest, ABreakAskedForWithAPauseEndsTheRunWithoutHoldingIt) {
+  keys.typedAhead("ab").then(FakeKeys::pause).bytes("k");
+  EXPECT_TRUE(breaksWith(breakRequested | pauseRequested));
+  EXPECT_EQ(keys.unread(), "k");  // no key was waited for; the type-ahead is gone
+}
+
+}  // namespace
+}  // namespace kalmirox::run
