@@ -37,6 +37,9 @@ struct ConsoleSetup {
   ConsoleRoute route = ConsoleRoute::stream;
   bool inputIsConsole = false;  // standard input is the terminal
   ByteSink* stream = nullptr;   // standard output (the stream route); may be null: bytes dropped
+  // Standard output may be a file the run is about to open as its table or memo
+  // file: the stream route holds its bytes until releaseHeldOutput.
+  bool holdStream = false;
   ScreenSurface* screen = nullptr;  // the terminal's screen, when there is one
   ByteSink* printer = nullptr;      // the printer echo's device; null: echoed bytes are dropped
   // The terminal's keyboard, when there is a terminal: the pause, the key prompt and
@@ -78,16 +81,27 @@ void readLine(text::TextArg prompt, text::TextValue& target);
 
 // ---- the run's start, check points and end -----------------------------------
 
-// Empties the stream buffer into standard output and makes the screen current.
+// Empties the stream buffer into standard output, the bytes it held included (its
+// hold ends, see below), and makes the screen current: every end of the run.
 void flushOutput();
+// While standard output may still turn out to be the table or memo file (it is a
+// regular file or a block device: ConsoleSetup::holdStream), the stream holds its
+// bytes: opening a file that standard output names points standard output away
+// (files::openFile), and until then not a byte may reach it. Meanwhile the pause
+// and the key waits show nothing of the stream, and a full buffer keeps its bytes
+// in a held area that grows. This ends the hold once the run's files are open: the
+// held bytes go out, in order, ahead of everything after them. Every end of the
+// run (flushOutput, writeRunText, a termination) ends it too. Without a hold it
+// does nothing.
+void releaseHeldOutput();
 // Bytes for standard output exactly as they are, before any other output of the
 // run (the start-up echo, which ends its own line): on the stream route collected
 // in order with the rest, on the screen route written at once, ahead of the screen.
 void writeStartUpText(std::string_view bytes);
 // Text of the failure report and the end of the run, in code page 437, written
-// where the output stands once everything before it is out: on the screen route
-// as the glyphs of the host's own console output, else to standard output as the
-// raw bytes, past the byte table and the column.
+// where the output stands once everything before it is out, held bytes included:
+// on the screen route as the glyphs of the host's own console output, else to
+// standard output as the raw bytes, past the byte table and the column.
 void writeRunText(std::string_view text);
 // Whether standard input and standard output are both the terminal: only then
 // does the run's end show the key prompt.
@@ -183,10 +197,11 @@ class HostConsole {
   std::unique_ptr<PrinterDevice> printer_;
 };
 
-// The stream route's bytes collected and not yet written, written from a signal
-// handler (SIGTERM, SIGHUP) that ends the run: async-signal-safe. Returns false,
-// and writes nothing, while the run itself is writing them (a flush is under way):
-// that flush must end first, and the run after it. Writes nothing without a console.
+// The stream route's bytes collected and not yet written, held ones first, written
+// from a signal handler (SIGTERM, SIGHUP) that ends the run: async-signal-safe.
+// Returns false, and writes nothing, while the run itself is writing them (a flush
+// is under way): that flush must end first, and the run after it. Writes nothing
+// without a console.
 bool writeStreamFromSignal() noexcept;
 
 }  // namespace kalmirox::console

@@ -41,6 +41,7 @@ RunConsole::~RunConsole() {
 }
 
 Console::~Console() {
+  releaseHeldOutput();
   flushOutput();
   // A handler that comes from now on finds no buffer.
   StreamBuffer* own = &buffer_;
@@ -51,6 +52,7 @@ void Console::setUp(const ConsoleSetup& setup) {
   route_ = setup.route;
   inputIsConsole_ = setup.inputIsConsole;
   buffer_.setSink(setup.stream);
+  if (setup.holdStream && route_ == ConsoleRoute::stream) buffer_.hold();
   signalStream.store(&buffer_);
   screen_ = setup.screen;
   printer_ = setup.printer;
@@ -67,7 +69,9 @@ void Console::writeStartUpText(std::string_view bytes) {
   if (route_ == ConsoleRoute::screen) buffer_.flush();
 }
 
+// The run's text ends the run: nothing is held back from it any more.
 void Console::writeRunText(std::string_view text) {
+  releaseHeldOutput();
   flushOutput();
   if (route_ == ConsoleRoute::screen && screen_ != nullptr) {
     screen_->writeHostText(text);
@@ -307,7 +311,13 @@ void beginTemplate(text::TextArg templateText) {
   theConsole().beginTemplate(std::move(templateText));
 }
 
-void flushOutput() { theConsole().flushOutput(); }
+void flushOutput() {
+  Console& console = theConsole();
+  console.releaseHeldOutput();
+  console.flushOutput();
+}
+
+void releaseHeldOutput() { theConsole().releaseHeldOutput(); }
 
 void writeStartUpText(std::string_view bytes) { theConsole().writeStartUpText(bytes); }
 

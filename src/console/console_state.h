@@ -75,8 +75,12 @@ class Console {
   }
   void beginTemplate(text::TextArg templateText) { template_.begin(std::move(templateText)); }
 
-  // Empties the stream buffer into standard output and makes the screen current.
+  // Empties the stream buffer into standard output and makes the screen current:
+  // what someone watching is to see (the pause, a key wait). Bytes the stream holds
+  // stay held.
   void flushOutput();
+  // Ends the stream's hold, if any: the held bytes go out, then the rest.
+  void releaseHeldOutput() { buffer_.release(); }
 
  private:
   // Whether bytes go straight into the stream buffer: the stream route, outside a typed line.

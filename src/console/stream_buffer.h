@@ -6,12 +6,20 @@
 // two facts where a handler on the same thread can read them at every instant:
 // 1. The bytes [0, size) are complete: a writer stores its bytes first and only then
 //    publishes the new size, so a handler sees a whole prefix, never a torn item.
-// 2. While bytes are being handed to the sink (a flush, or an item too big to
-//    collect), `handing` is set: a handler then leaves them alone, since the write
-//    under way may already have taken some of them and the handler cannot know how
-//    many. Their size goes back to 0 before `handing` is cleared.
+// 2. While bytes are being handed over (to the sink by a flush, or to the held area
+//    below, or an item too big to collect), `handing` is set: a handler then leaves
+//    them alone, since the write under way may already have taken some of them and
+//    the handler cannot know how many. Their size goes back to 0 before `handing`
+//    is cleared. The held area changes only while `handing` is set.
 // The signal fences keep the compiler from moving the stores across these points;
 // on one thread nothing more is needed.
+//
+// The buffer can hold its bytes (hold, up to release): then nothing reaches the
+// sink, whatever asks for it. A flush writes nothing, and a full buffer moves its
+// bytes into the held area, which grows as it must; release hands over the held
+// area and then the buffer, so every byte still goes out in the order written. A
+// handler writes the held bytes too, ahead of the buffer's. The run holds standard
+// output while it may still turn out to be a file the run is about to open.
 #pragma once
 
 #include <atomic>
@@ -19,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/byte_sink.h"
@@ -39,11 +48,13 @@ class StreamBuffer {
 
   void setSink(ByteSink* sink) { sink_ = sink; }
 
+  // A full buffer is emptied first (flush, or into the held area while held);
+  // growing the held area can raise std::bad_alloc, the bytes collected then stay.
   void append(std::string_view bytes) {
     if (bytes.size() > capacity - size()) {
-      flush();
+      makeRoom();
       if (bytes.size() >= capacity) {  // too big to collect: handed over whole
-        whileHanding([this, bytes] { write(bytes); });
+        whileHanding([this, bytes] { hand(bytes); });
         return;
       }
     }
@@ -51,7 +62,7 @@ class StreamBuffer {
     publish(size() + bytes.size());
   }
   void append(char byte) {
-    if (size() == capacity) flush();
+    if (size() == capacity) makeRoom();
     bytes_[size()] = byte;
     publish(size() + 1);
   }
@@ -60,27 +71,41 @@ class StreamBuffer {
   // `spare` bytes beyond them; `commit` then keeps the bytes up to its end.
   // REQUIRES: count <= capacity.
   char* space(std::size_t count) {
-    if (count > capacity - size()) flush();
+    if (count > capacity - size()) makeRoom();
     return bytes_.get() + size();
   }
   void commit(const char* end) { publish(static_cast<std::size_t>(end - bytes_.get())); }
 
-  // Hands everything collected to the sink (a sink of null drops it).
+  // Hands everything collected to the sink (a sink of null drops it); while the
+  // buffer holds its bytes, nothing.
   void flush() {
-    whileHanding([this] {
-      write({bytes_.get(), size()});
-      publish(0);  // still handing: a handler that comes now finds nothing left
-    });
+    if (!holding_) makeRoom();
   }
 
-  // For a signal handler: writes the bytes collected, unless the run is handing
-  // bytes over right now (then returns false and writes nothing). Async-signal-safe
-  // as far as the sink's write is.
+  // From now on the bytes are held, up to release (see the top).
+  void hold() { holding_ = true; }
+  // Ends the hold: the held bytes and then the buffer's go to the sink, and the held
+  // area is given back. Without a hold it does nothing.
+  void release() {
+    if (!holding_) return;
+    whileHanding([this] {
+      holding_ = false;
+      write(held_);
+      held_ = std::string();
+    });
+    flush();
+  }
+
+  // For a signal handler: writes the bytes collected, held ones first, unless the
+  // run is handing bytes over right now (then returns false and writes nothing).
+  // Async-signal-safe as far as the sink's write is.
   bool writeFromSignal() const noexcept {
     if (handing_.load(std::memory_order_relaxed)) return false;
     const std::size_t collected = size();
     std::atomic_signal_fence(std::memory_order_acquire);
-    if (sink_ != nullptr && collected > 0) sink_->write({bytes_.get(), collected});
+    if (sink_ == nullptr) return true;
+    if (!held_.empty()) sink_->write(held_);
+    if (collected > 0) sink_->write({bytes_.get(), collected});
     return true;
   }
 
@@ -108,14 +133,36 @@ class StreamBuffer {
       std::memcpy(to, bytes.data(), n);
     }
   }
-  // Bytes go to the sink only inside `handing` (see the top).
+  // Empties the buffer for more bytes: into the sink, or into the held area.
+  void makeRoom() {
+    whileHanding([this] {
+      hand({bytes_.get(), size()});
+      publish(0);  // still handing: a handler that comes now finds nothing left
+    });
+  }
+  // Bytes go to the sink or the held area only inside `handing` (see the top), which
+  // ends also when the held area cannot grow.
   template <class Hand>
   void whileHanding(Hand hand) {
-    handing_.store(true, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    struct Handing {
+      explicit Handing(std::atomic<bool>& flag) : flag(flag) {
+        flag.store(true, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+      }
+      ~Handing() {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        flag.store(false, std::memory_order_relaxed);
+      }
+      std::atomic<bool>& flag;
+    } handing(handing_);
     hand();
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    handing_.store(false, std::memory_order_relaxed);
+  }
+  void hand(std::string_view bytes) {
+    if (holding_) {
+      held_.append(bytes);
+    } else {
+      write(bytes);
+    }
   }
   void write(std::string_view bytes) {
     if (sink_ != nullptr && !bytes.empty()) sink_->write(bytes);
@@ -124,6 +171,8 @@ class StreamBuffer {
   std::unique_ptr<char[]> bytes_;
   std::atomic<std::size_t> size_{0};
   std::atomic<bool> handing_{false};
+  bool holding_ = false;
+  std::string held_;  // the bytes held past the buffer's capacity, in order
   ByteSink* sink_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The stream route: the bytes that reach standard output for items, line ends and
 // control bytes, and the fit rule at 80 columns.
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,22 +14,26 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// A run whose console writes the stream route into a string.
+// A run whose console writes the stream route into a string; `held`: it holds its
+// bytes, as while standard output may be the table.
 class StreamConsole {
  public:
-  StreamConsole() {
+  explicit StreamConsole(bool held = false) {
     ConsoleSetup setup;
     setup.stream = &out_;
+    setup.holdStream = held;
     theConsole().setUp(setup);
   }
   std::string written() {
     theConsole().flushOutput();
     return out_.bytes();
   }
+  // What has reached the string so far, without a flush.
+  const std::string& arrived() const { return out_.bytes(); }
 
  private:
+  StringSink out_;  // outlives the run, which writes what it holds at its end
   run::RunState state_;
-  StringSink out_;
 };
 
 TEST(StreamRouteTest, ByteTableDropsNulExpandsLineBreaksAndCountsColumns) {
@@ -157,6 +162,64 @@ TEST(StreamRouteTest, ManyBytesArriveInTheOrderWritten) {
     expected += std::to_string(i) + "\r\n";
   }
   EXPECT_EQ(console.written(), expected);
+}
+
+// Bytes by every road into the stream buffer, three times its capacity: text items,
+// a bell, a text too long to collect, single bytes. Returns what they write.
+std::string writeLongStream() {
+  std::string expected;
+  auto lines = [&expected](int from, int to) {
+    for (int i = from; i < to; ++i) {
+      writeText(std::to_string(i), true);
+      expected += std::to_string(i) + "\r\n";
+    }
+  };
+  lines(0, 12000);
+  theConsole().writeBell();
+  const std::string wide(StreamBuffer::capacity + 100, 'w');
+  writeText(wide, true);
+  for (char byte : "ab\r"sv) theConsole().writeByte(static_cast<std::uint8_t>(byte));
+  expected += "\a" + wide + "\r\nab\r\n";
+  lines(12000, 24000);
+  return expected;
+}
+
+TEST(StreamRouteTest, HeldBytesPassNoFlushAndGoOutInOrderWhenReleased) {
+  StreamConsole console(/*held=*/true);
+  const std::string expected = writeLongStream();
+  theConsole().flushOutput();  // as the pause and the key waits flush
+  EXPECT_EQ(console.arrived().size(), 0u);
+  releaseHeldOutput();
+  EXPECT_TRUE(console.arrived() == expected) << console.arrived().size() << " bytes";
+  writeText("after", true);  // the hold is over: the buffer flushes as ever
+  theConsole().flushOutput();
+  EXPECT_TRUE(console.arrived() == expected + "after\r\n") << console.arrived().size();
+}
+
+TEST(StreamRouteTest, EveryEndOfTheRunWritesTheHeldBytesFirst) {
+  struct Case {
+    const char* name;
+    void (*end)(std::optional<run::RunState>& state);
+    std::string after;  // what the end writes behind the held bytes
+  } cases[] = {
+      {"the run's text", [](auto&) { writeRunText("report"); }, "report"},
+      {"the run's last flush", [](auto&) { flushOutput(); }, ""},
+      {"the console's end", [](auto& state) { state.reset(); }, ""},
+      {"a termination signal", [](auto&) { EXPECT_TRUE(writeStreamFromSignal()); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringSink out;
+    std::optional<run::RunState> state(std::in_place);
+    ConsoleSetup setup;
+    setup.stream = &out;
+    setup.holdStream = true;
+    theConsole().setUp(setup);
+    const std::string expected = writeLongStream();
+    ASSERT_EQ(out.bytes().size(), 0u);
+    c.end(state);
+    EXPECT_TRUE(out.bytes() == expected + c.after) << out.bytes().size() << " bytes";
+  }
 }
 
 }  // namespace
