@@ -2,6 +2,7 @@
 // output, the terminal and the printer of a run.
 #include <cerrno>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -19,6 +20,15 @@ bool awaitRoom(int fd) noexcept {
     if (errno != EINTR) return false;
   }
   return true;
+}
+
+// Whether `fd` stores what is written to it, as a table or memo file would: a
+// regular file or a block device. What goes into a terminal, a pipe or FIFO, a
+// socket or a character device changes no file, and whoever reads there is to see
+// the prompt at once.
+bool keepsWhatItGets(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
 }
 
 }  // namespace
@@ -59,6 +69,8 @@ ConsoleSetup HostConsole::connect() {
   setup.route = outputIsTerminal ? ConsoleRoute::screen : ConsoleRoute::stream;
   setup.inputIsConsole = inputIsTerminal;
   setup.stream = &standardOutput_;
+  // Until the run's files are open, standard output may be one of them.
+  setup.holdStream = !outputIsTerminal && keepsWhatItGets(STDOUT_FILENO);
   setup.screen = terminal_->screen();
   setup.printer = printer_.get();
   setup.keyboard = terminal_->keys();

@@ -28,7 +28,11 @@ void runListing(std::string_view commandLine) {
 
 void TableListing::run(std::string_view commandLine) {
   if (!obtainName(commandLine)) return;
-  if (!openAndTest()) return;
+  const bool listable = openAndTest();
+  // The files are open, or none will be: standard output, pointed away from any of
+  // them it named, takes the bytes held back for it.
+  console::releaseHeldOutput();
+  if (!listable) return;
   prepareFields();
   printStructureReport();
   listRecords();

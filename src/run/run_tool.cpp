@@ -28,9 +28,10 @@ std::string joinArguments(int argc, char** argv) {
 }
 
 // A non-empty NO87 value is echoed once, before any other output of the run. The
-// stream collects it with the rest: nothing reaches a redirected standard output
-// before the table is opened, so none of it can go into the table when standard
-// output names it (files::openFile points it away then).
+// stream collects it with the rest, held back while standard output may still be
+// the table (console::releaseHeldOutput), so none of it can go into the table when
+// standard output names it (files::openFile points it away then). A value too long
+// to be held in the storage left raises std::bad_alloc.
 void echoNo87() {
   const char* value = std::getenv("NO87");
   if (value == nullptr) return;
@@ -99,6 +100,7 @@ int runTool(int argc, char** argv, Listing listing) {
     // The terminal is given back while the watcher still catches a termination.
     host.release();
   } else {
+    state.reset();  // what its console holds goes out ahead of the report
     host.standardOutput().write(
         failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)).view());
   }

@@ -174,6 +174,28 @@ TEST(Termination, SigtermAndSighupWriteTheListedBytesBeforeTheyEndTheRun) {
   }
 }
 
+TEST(Termination, SigtermAndSighupWriteTheBytesHeldBeforeTheTableIsOpen) {
+  const std::string echo(100 * 1024, 'e');  // more than the stream's buffer holds
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    // Into a file, the stream holds the echo and the prompt while the tool waits
+    // for the name from a pipe that stays open.
+    RunningProcess run = Invocation::toolInShell("exec \"$0\" >OUT.LST")
+                             .env("NO87", echo)
+                             .stdinPipe("")
+                             .workingDirectory(dir.path())
+                             .start();
+    ASSERT_TRUE(run.awaitSleeping());
+    ASSERT_EQ(dir.read("OUT.LST"), "");
+    ASSERT_EQ(::kill(run.pid(), signal), 0);
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.signal, signal) << r.describe();
+    EXPECT_TRUE(dir.read("OUT.LST") == echo + "\r\nPlease enter the name of a database file  ")
+        << dir.read("OUT.LST").size() << " bytes";
+  }
+}
+
 TEST(Termination, ASignalDuringAWriteEndsTheRunAfterItWithNothingLostOrTwice) {
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);

@@ -1,18 +1,23 @@
 // What the tool promises whatever the table and whatever its standard streams: it
 // never changes a file that exists, not even when a standard stream is closed or
-// names the table itself; a read-only table lists fully; and a FIFO is read as a
-// stream that ends when its writer closes.
+// names the table itself, nor while it waits at a terminal before the files are
+// open; a read-only table lists fully; and a FIFO is read as a stream that ends
+// when its writer closes.
+#include <chrono>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "support/fifo.h"
 #include "support/file_snapshot.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
+#include "support/terminal_run.h"
 #include "support/tool_runner.h"
 
 namespace kalmirox::support {
@@ -84,12 +89,14 @@ TableSpec longMemoTable() {
   return t;
 }
 
-TEST(NeverWrites, NoStandardStreamCarriesOutputIntoTheTableOrTheMemoFile) {
+// Every combination of closed and redirected standard streams, with `no87` as the
+// start-up echo: the table and memo file stay as they are, and a lost listing ends
+// with 74 and its reason.
+void expectNoStreamReachesTheFiles(const std::string& no87) {
   TempDir dir;
   longMemoTable().writeTo(dir.path(), "CUST");
-  // The start-up echo comes before the table is opened: it must not reach it either.
   const RunResult reference =
-      Invocation::tool().arg("cust").env("NO87", "x").workingDirectory(dir.path()).run();
+      Invocation::tool().arg("cust").env("NO87", no87).workingDirectory(dir.path()).run();
   ASSERT_TRUE(reference.exitedWith(0)) << reference.describe();
   ASSERT_GT(reference.out.size(), 3u * 64 * 1024);
   const std::string closed = "kalmirox: standard output: Bad file descriptor\n";
@@ -125,7 +132,7 @@ TEST(NeverWrites, NoStandardStreamCarriesOutputIntoTheTableOrTheMemoFile) {
     FileSnapshot table(dir.file("CUST.DBF"));
     FileSnapshot memo(dir.file("CUST.DBT"));
     RunResult r = Invocation::toolInShell(std::string("exec \"$0\" cust ") + c.redirections)
-                      .env("NO87", "x")
+                      .env("NO87", no87)
                       .workingDirectory(dir.path())
                       .run();
     EXPECT_TRUE(r.exitedWith(c.status)) << r.describe();
@@ -133,6 +140,22 @@ TEST(NeverWrites, NoStandardStreamCarriesOutputIntoTheTableOrTheMemoFile) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(table.changeSince(), "");
     EXPECT_EQ(memo.changeSince(), "");
+  }
+  // Into a file of its own the listing arrives whole, the echo held back ahead of it.
+  RunResult r = Invocation::toolInShell("exec \"$0\" cust >OUT.LST")
+                    .env("NO87", no87)
+                    .workingDirectory(dir.path())
+                    .run();
+  EXPECT_TRUE(r.exitedWith(0)) << r.describe();
+  EXPECT_TRUE(dir.read("OUT.LST") == reference.out);
+}
+
+TEST(NeverWrites, NoStandardStreamCarriesOutputIntoTheTableOrTheMemoFile) {
+  // The start-up echo comes before the table is opened: it must not reach it
+  // either, not even when it is longer than the stream's 64 KiB buffer.
+  for (const std::string& no87 : {std::string("x"), std::string(100 * 1024, 'e')}) {
+    SCOPED_TRACE("NO87 of " + std::to_string(no87.size()) + " bytes");
+    expectNoStreamReachesTheFiles(no87);
   }
 }
 
@@ -200,6 +223,84 @@ TEST(Fifos, AFifoTableWithoutAWriterIsAnEmptyFileAndTheRunDoesNotWait) {
   RunResult r = Invocation::tool().arg("cust").workingDirectory(dir.path()).timeout(10s).run();
   ASSERT_TRUE(r.exitedWith(0)) << r.describe();
   EXPECT_EQ(r.out, "This is not a dBASE III file\r\n");
+}
+
+// ---- at a terminal, before the files are open ----------------------------------
+
+// Standard output appended to the table or memo file while the run waits at the
+// terminal before that file is open: at the typed name's key waits, at a pause.
+// Skipped, saying so, only where tmux is not installed.
+class NeverWritesAtATerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmux_ = findTmux();
+    if (!tmux_) GTEST_SKIP() << "tmux is not installed: the terminal tests need it";
+  }
+  // The end of a run whose standard output named the file: it lost the listing.
+  static void expectOutputLost(const TerminalRun& run) {
+    ASSERT_EQ(run.awaitStatus(), 74) << run.screenText();
+    EXPECT_EQ(run.file("ERR.TXT"), "kalmirox: standard output: is the table or memo file\n");
+  }
+
+  std::optional<std::filesystem::path> tmux_;
+  TempDir dir_;
+};
+
+TEST_F(NeverWritesAtATerminal, ThePromptTheTypedLineAndItsBeepsStayOutOfTheTable) {
+  memoTable().writeTo(dir_.path(), "CUST");
+  FileSnapshot table(dir_.file("CUST.DBF"));
+  FileSnapshot memo(dir_.file("CUST.DBT"));
+  TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("").redirect(">> CUST.DBF 2> ERR.TXT"));
+  // The prompt went to the stream before the first key wait, the echo shows at the
+  // terminal; a line past 255 characters beeps into the stream.
+  ASSERT_TRUE(run.awaitToolAsleep()) << run.screenText();
+  run.type(std::string(256, 'x'));
+  ASSERT_TRUE(run.waitFor(std::string(80, 'x'))) << run.screenText();
+  run.press("Escape");  // blanks the line, alone: a key right behind it would be Alt+key
+  ASSERT_TRUE(waitUntil([&] { return !run.shows("x"); })) << run.screenText();
+  run.type("cust");
+  ASSERT_TRUE(run.waitFor("cust")) << run.screenText();
+  EXPECT_EQ(table.changeSince(), "");
+  run.press("Enter");
+  expectOutputLost(run);
+  EXPECT_EQ(table.changeSince(), "");
+  EXPECT_EQ(memo.changeSince(), "");
+}
+
+// What standard output names now, as the tool's descriptor 1 shows it.
+std::filesystem::path standardOutputOf(pid_t process) {
+  return std::filesystem::read_symlink("/proc/" + std::to_string(process) + "/fd/1");
+}
+
+TEST_F(NeverWritesAtATerminal, APauseBeforeTheMemoFileIsOpenWritesNothingIntoIt) {
+  // The table comes through a FIFO, so that the run can be held in its header read,
+  // its start-up echo collected and the memo file not yet open.
+  TempDir files;
+  streamableTable().writeTo(files.path(), "CUST");
+  const std::string tableBytes = files.read("CUST.DBF");
+  dir_.write("CUST.DBT", files.read("CUST.DBT"));
+  Fifo tableFifo(dir_.file("CUST.DBF"));
+  FileSnapshot memo(dir_.file("CUST.DBT"));
+  tableFifo.write(tableBytes.substr(0, 1));
+  TerminalRun run(
+      *tmux_, dir_, 80, 25,
+      TerminalRun::tool("cust").first("export NO87=echoed").redirect(">> CUST.DBT 2> ERR.TXT"));
+  // Its first byte taken, the tool waits for the rest of the header, its terminal
+  // set up: the pause key is a request now, served once the header has come.
+  ASSERT_TRUE(waitUntil([&] { return tableFifo.unread() == 0; }));
+  run.press("C-s");
+  std::this_thread::sleep_for(300ms);
+  tableFifo.write(tableBytes.substr(1));
+  tableFifo.closeWriter();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(run.status(), std::nullopt) << run.screenText();  // held by the pause
+  const pid_t tool = run.toolProcess();
+  ASSERT_GT(tool, 0);
+  EXPECT_EQ(standardOutputOf(tool), dir_.file("CUST.DBT"));  // the memo file is not yet open
+  EXPECT_EQ(memo.changeSince(), "");
+  run.type("k");  // ends the pause
+  expectOutputLost(run);
+  EXPECT_EQ(memo.changeSince(), "");
 }
 
 }  // namespace

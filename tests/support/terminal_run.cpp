@@ -133,6 +133,24 @@ pid_t TerminalRun::toolProcess() const {
   return children.empty() ? 0 : std::stoi(children);
 }
 
+bool TerminalRun::awaitToolAsleep(std::chrono::milliseconds limit) const {
+  // The kernel keeps the first 15 bytes of a program's name.
+  const std::string name = "(" + toolBinary().filename().string().substr(0, 15) + ") ";
+  return waitUntil(
+      [&] {
+        const pid_t tool = toolProcess();
+        if (tool == 0) return false;
+        // "pid (name) S ...": the state follows the name. Until the shell's child has
+        // become the tool, it bears the shell's name.
+        std::ifstream file("/proc/" + std::to_string(tool) + "/stat");  // gone: not found
+        std::string stat;
+        std::getline(file, stat);
+        const std::size_t at = stat.find(name);
+        return at != std::string::npos && stat.compare(at + name.size(), 1, "S") == 0;
+      },
+      limit);
+}
+
 RunResult TerminalRun::command(std::vector<std::string> arguments) const {
   std::vector<std::string> all = {"-L", socket_, "-u", "-f", "/dev/null"};
   all.insert(all.end(), arguments.begin(), arguments.end());

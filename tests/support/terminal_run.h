@@ -104,6 +104,10 @@ class TerminalRun {
   std::string file(const std::string& name) const;
   // The process id of the tool, a child of the pane's shell; 0 when there is none.
   pid_t toolProcess() const;
+  // Waits until the tool has started and sleeps (in a key wait, when it reads the
+  // typed name); true when it did. Keys typed before would meet the terminal's own
+  // mode, not the tool's.
+  bool awaitToolAsleep(std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
 
  private:
   RunResult command(std::vector<std::string> arguments) const;
