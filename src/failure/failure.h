@@ -159,6 +159,9 @@ struct Control {
   std::atomic<int> terminationSignal{0};
   // Installed with the run's state at start-up; without one, requests are dropped.
   RequestServer serveRequests = nullptr;
+  // Set while a step must finish before a termination signal may end the run
+  // (TerminationDeferral); the signal is then served at the next check point.
+  std::atomic<bool> terminationDeferred{false};
 };
 
 namespace detail {
@@ -175,6 +178,25 @@ inline void checkBreak(StepSite site) {
     detail::servePendingRequests();
   }
 }
+
+// While it exists, a termination signal (SIGTERM, SIGHUP) does not end the run at
+// once, writing out what the stream holds, but at the next check point: the
+// opening holds one from the moment the host opens a table or memo file until a
+// standard stream that names it is pointed away, so no byte reaches the file.
+class TerminationDeferral {
+ public:
+  TerminationDeferral() { mark(true); }
+  ~TerminationDeferral() { mark(false); }
+  TerminationDeferral(const TerminationDeferral&) = delete;
+  TerminationDeferral& operator=(const TerminationDeferral&) = delete;
+
+ private:
+  static void mark(bool deferred) {
+    if (detail::activeControl != nullptr) {
+      detail::activeControl->terminationDeferred.store(deferred, std::memory_order_relaxed);
+    }
+  }
+};
 
 // The step now running, as the failure report names it.
 inline StepSite currentStep() { return detail::activeControl->step; }

@@ -79,11 +79,15 @@ void openFile(text::TextArg name, FileNumber number) {
   HostRoute route = resolveName(bytes, [&host] { return host.currentDirectory(); });
   checkFileNumber(files, number);
   std::string path = locateOnHost(route, host);
+  // From the open until the streams are pointed away from the file, a termination
+  // must not write what the stream holds: standard output may still name the file.
+  run::TerminationDeferral deferral;
   HostFile file = openOnHost(host, path);
+  // Before the entry is made, so that a failure to make it is not reported into the file.
+  divertStreamsNaming(files, host, file.opened.handle);
   // A character device would now be switched to raw transfer; this host's
   // devices transfer raw already, so there is nothing to switch.
   files.add(number, file.opened, file.access, std::move(path));
-  divertStreamsNaming(files, host, file.opened.handle);
 }
 
 }  // namespace kalmirox::files

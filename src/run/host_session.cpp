@@ -38,10 +38,13 @@ void requestTermination(int signal) {
 // SA_RESETHAND has put the default action back and SA_NODEFER left the signal
 // unblocked, so a second one ends the process at once; the other termination
 // signal is blocked meanwhile (sa_mask). The raised signal ends the process. When
-// the run goes on to finish its write, it finds errno as the signal found it.
+// the run goes on to finish its write, or the step that defers a termination
+// (TerminationDeferral), it finds errno as the signal found it.
 void onTermination(int signal) {
   const int interruptedErrno = errno;
-  const bool written = console::writeStreamFromSignal();
+  const bool deferred = detail::activeControl != nullptr &&
+                        detail::activeControl->terminationDeferred.load(std::memory_order_relaxed);
+  const bool written = !deferred && console::writeStreamFromSignal();
   console::HostConsole::releaseFromSignal();
   if (!written) {
     requestTermination(signal);

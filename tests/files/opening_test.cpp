@@ -361,6 +361,34 @@ TEST(DivertedStreamTest, AStandardStreamNamingTheFileOpenedIsPointedAtTheNullDev
   }
 }
 
+TEST(DivertedStreamTest, ATerminationWaitsFromTheHostsOpenUntilTheStreamsArePointedAway) {
+  MemoryFileSystem host;
+  host.files["/WORK/CUST.DBF"].bytes = "table";
+  host.streamFiles = {{1, "/WORK/CUST.DBF"}};
+  run::RunState state;
+  theFiles().useFileSystem(host);
+  std::vector<bool> deferredAt;  // at each open request and at the stream's pointing away
+  auto deferred = [&] { deferredAt.push_back(state.control.terminationDeferred.load()); };
+  host.onOpen = deferred;
+  host.onPointAtNullDevice = deferred;
+  EXPECT_FALSE(state.control.terminationDeferred.load());
+  openFile("CUST.DBF", tableFileNumber);
+  EXPECT_EQ(deferredAt, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(state.control.terminationDeferred.load());
+}
+
+TEST(DivertedStreamTest, NoRoomForTheEntryIsReportedOnlyOnceTheStreamIsPointedAway) {
+  MemoryFileSystem host;
+  host.files["/WORK/CUST.DBF"].bytes = "table";
+  host.streamFiles = {{1, "/WORK/CUST.DBF"}};
+  run::RunState state;
+  theFiles().useFileSystem(host);
+  ASSERT_TRUE(text::theStore().tryTake(text::theStore().free() - openFileEntryRoom + 1));
+  EXPECT_FAILURE(openFile("CUST.DBF", tableFileNumber), FailureCode::outOfMemory);
+  EXPECT_EQ(host.nulledStreams, std::vector<int>{1});
+  EXPECT_TRUE(theFiles().divertedOutput());
+}
+
 using CreationTest = FakeHostTest;
 
 TEST_F(CreationTest, AMissingFileIsCreatedAndOpenedAgainWithTheSameAccess) {

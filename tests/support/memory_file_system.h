@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,7 +48,9 @@ class MemoryFileSystem final : public files::FileSystem {
   std::deque<int> readRefusals;         // one per read request, 0 serves it; then served
   std::size_t largestPiece = SIZE_MAX;  // a read serves at most this many bytes
   int closeRefusal = 0;
-  std::map<int, std::string> streamFiles;  // the file a standard stream names, by its descriptor
+  std::map<int, std::string> streamFiles;     // the file a standard stream names, by its descriptor
+  std::function<void()> onOpen;               // called at every open request
+  std::function<void()> onPointAtNullDevice;  // called as a stream is pointed away
 
   std::vector<files::Access> openAttempts;
   std::vector<ReadRequest> reads;
@@ -73,6 +76,7 @@ class MemoryFileSystem final : public files::FileSystem {
 
   files::OpenOutcome open(const std::string& path, files::Access access) override {
     openAttempts.push_back(access);
+    if (onOpen) onOpen();
     if (int refusal = openRefusals[access]; refusal != 0) return {.error = refusal};
     if (directories.count(path) != 0) return {.error = EISDIR};
     auto file = files.find(path);
@@ -123,6 +127,7 @@ class MemoryFileSystem final : public files::FileSystem {
   }
 
   void pointAtNullDevice(int stream) override {
+    if (onPointAtNullDevice) onPointAtNullDevice();
     streamFiles.erase(stream);
     nulledStreams.push_back(stream);
   }
