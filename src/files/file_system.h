@@ -34,6 +34,9 @@ struct OpenOutcome {
   int error = 0;  // 0 when the file is open
   FileHandle handle = -1;
   FileKind kind = FileKind::disk;
+  // A regular file's size at the opening; nullopt for anything else (a device, a
+  // FIFO), whose size says nothing about what its reads will serve.
+  std::optional<std::int64_t> size = std::nullopt;
 };
 
 struct ReadOutcome {
@@ -55,7 +58,7 @@ class FileSystem {
   // reading and writing it reads only; for writing only it can neither read nor
   // write, so its reads are refused as a write-only handle's are. Opening never
   // waits for the other end of a FIFO. A directory is refused with EISDIR, whatever
-  // the access; the kind is the host's report right after opening.
+  // the access; the kind and the size are the host's report right after opening.
   virtual OpenOutcome open(const std::string& path, Access access) = 0;
   // Creates an empty file and closes it at once. A file that already exists is
   // left as it is (never truncated) and counts as created.

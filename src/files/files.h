@@ -9,8 +9,11 @@
 // The files are never written: the handles they are read through cannot write, and
 // a standard stream (output, error) that names one of them is pointed at the null
 // device when it is opened. Opening a file that does not exist creates it empty.
-// Each read asks the host for exactly the destination's size, with no read-ahead,
-// and asks again for the rest when the host serves less before the end.
+// A regular file is read in large pieces into a window and served from there,
+// byte for byte as one request of exactly the destination's size would serve it
+// (files/read_window.h says how, and what a file changed under the run can show);
+// a device or a FIFO is read one exact request per read, asked again for the rest
+// when the host serves less before the end.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +47,15 @@ void readSequential(FileNumber number, text::TextValue& text);
 // Reads area.size() bytes at 1-based `position` (bytes past the end read as 0);
 // failure 63 for a position below 1. The position then stands behind the bytes that came.
 void readAtPosition(FileNumber number, std::int32_t position, std::span<std::uint8_t> area);
+// Reads spare.size() bytes at the current position as readSequential does, and
+// returns them without a copy where they can be lent: a view of the file's window
+// when it holds them whole, else `spare`, filled exactly as readSequential fills it
+// (the zero fill included). The position moves on alike. A lent view stays valid
+// until the next read of the same file, or its close.
+std::span<const std::uint8_t> borrowSequential(FileNumber number, std::span<std::uint8_t> spare);
+// The same at 1-based `position`, as readAtPosition reads (failure 63 below 1).
+std::span<const std::uint8_t> borrowAtPosition(FileNumber number, std::int32_t position,
+                                               std::span<std::uint8_t> spare);
 // Makes 1-based `position` the current one (beyond the end is valid); failure 63 for
 // a position below 1. Does nothing for a character device.
 void setPosition(FileNumber number, std::int32_t position);

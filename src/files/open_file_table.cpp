@@ -19,7 +19,8 @@ void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
     host_->close(opened.handle);
     run::raiseFailure(run::FailureCode::outOfMemory);
   }
-  entries_[static_cast<std::size_t>(number)].emplace(opened, access, std::move(hostPath));
+  entries_[static_cast<std::size_t>(number)].emplace(opened, access, std::move(hostPath),
+                                                     windowed_);
 }
 
 int OpenFileTable::closeAll() {

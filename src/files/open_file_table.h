@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "files/file_system.h"
+#include "files/read_window.h"
 #include "text/text.h"
 
 namespace kalmirox::files {
@@ -40,11 +41,14 @@ constexpr FileNumber maxFileNumber = 255;
 // positions (position p is offset p - 1).
 class ByteFile {
  public:
-  ByteFile(OpenOutcome opened, Access access, std::string hostPath)
+  // With `windowed`, a regular file is read through a window (files/read_window.h);
+  // else, and always for a device or a FIFO, each read is one exact request.
+  ByteFile(OpenOutcome opened, Access access, std::string hostPath, bool windowed)
       : handle_(opened.handle),
         kind_(opened.kind),
         access_(access),
-        hostPath_(std::move(hostPath)) {}
+        hostPath_(std::move(hostPath)),
+        window_(windowed && opened.kind == FileKind::disk ? opened.size : std::nullopt) {}
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
 
@@ -57,6 +61,7 @@ class ByteFile {
   // The current offset: 0 right after opening, never negative.
   std::int32_t offset() const { return offset_; }
   void setOffset(std::int32_t offset) { offset_ = offset; }
+  ReadWindow& window() { return window_; }
 
  private:
   FileHandle handle_;
@@ -64,6 +69,7 @@ class ByteFile {
   Access access_;
   std::string hostPath_;
   std::int32_t offset_ = 0;
+  ReadWindow window_;
 };
 
 class OpenFileTable {
@@ -88,6 +94,11 @@ class OpenFileTable {
   // first refusal, 0 when there was none.
   int closeAll();
 
+  // Whether regular files opened from now on are read through a window (the
+  // default) or, as devices always are, one exact request per read: the reference
+  // that the window is held to.
+  void useWindows(bool windowed) { windowed_ = windowed; }
+
   // Whether standard output named a file opened here and was pointed away from it
   // (files.h, openFile): from then on its bytes were lost. Stays so for the run.
   bool divertedOutput() const { return outputDiverted_; }
@@ -96,6 +107,7 @@ class OpenFileTable {
  private:
   FileSystem* host_ = &hostFileSystem();
   bool outputDiverted_ = false;
+  bool windowed_ = true;
   std::array<std::optional<ByteFile>, maxFileNumber + 1> entries_;  // by file number; 0 unused
 };
 

@@ -132,6 +132,7 @@ class PosixFileSystem final : public FileSystem {
       if (int error = waitInReads(kept.handle); error != 0) return refuse(kept.handle, error);
     }
     kept.kind = kindOf(status);
+    if (S_ISREG(status.st_mode)) kept.size = status.st_size;
     return kept;
   }
 

@@ -1,13 +1,13 @@
 // The reads and positioning of open files. Positions count from 1; a file's
 // offset counts from 0. Bytes past the end of a file read as zeros, no failure.
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
 #include "failure/failure.h"
 #include "files/files.h"
+#include "files/read_window.h"
 #include "files/refusals.h"
 
 namespace kalmirox::files {
@@ -22,38 +22,51 @@ ByteFile& openEntry(FileNumber number) {
   return *file;
 }
 
-// One read request for the whole area: a disk file is read at its offset (pread
-// positions and reads in one request), a device from its stream. The request is
-// made again when a signal interrupts it, and continued when the host serves
-// fewer bytes than asked without being at the end. Returns the bytes that came.
-std::size_t transfer(FileSystem& host, const ByteFile& file, std::span<std::uint8_t> area) {
+// The one-read path: one request for the whole area (readWhole), whose refusal
+// ends the run by its cause and the file's kind. Returns the bytes that came.
+std::size_t readExactly(const ByteFile& file, std::span<std::uint8_t> area) {
   const bool disk = file.kind() == FileKind::disk;
-  std::size_t got = 0;
-  while (got < area.size()) {
-    std::optional<std::int64_t> offset;
-    if (disk) offset = std::int64_t{file.offset()} + static_cast<std::int64_t>(got);
-    ReadOutcome outcome = host.read(file.handle(), area.subspan(got), offset);
-    if (outcome.error == EINTR) continue;
-    if (outcome.error != 0) {
-      raiseFailure(failureFor(outcome.error, disk ? Request::read : Request::readDevice));
-    }
-    if (outcome.count == 0) break;
-    got += std::min(outcome.count, area.size() - got);
+  std::optional<std::int64_t> offset;
+  if (disk) offset = file.offset();
+  WholeRead got = readWhole(theFiles().host(), file.handle(), area, offset);
+  if (got.error != 0) {
+    raiseFailure(failureFor(got.error, disk ? Request::read : Request::readDevice));
   }
-  return got;
+  return got.count;
 }
 
-// Reads area.size() bytes at the file's offset; the bytes that did not come are
-// set to 0, and the offset moves on by the bytes that came.
-void readAtOffset(ByteFile& file, std::span<std::uint8_t> area) {
-  if (area.empty()) return;
-  std::size_t got = transfer(theFiles().host(), file, area);
-  std::fill(area.begin() + static_cast<std::ptrdiff_t>(got), area.end(), std::uint8_t{0});
+// The area.size() bytes at the file's offset: a view of its window where the
+// window serves them, else `area` itself, read exactly, the bytes that did not come
+// set to 0. The offset moves on by the bytes that came.
+std::span<const std::uint8_t> lendAtOffset(ByteFile& file, std::span<std::uint8_t> area) {
+  if (area.empty()) return area;
+  std::span<const std::uint8_t> bytes = area;
+  std::size_t got = area.size();
+  if (const std::uint8_t* windowed =
+          file.window().serve(theFiles().host(), file.handle(), file.offset(), area.size())) {
+    bytes = {windowed, area.size()};
+  } else {
+    got = readExactly(file, area);
+    std::fill(area.begin() + static_cast<std::ptrdiff_t>(got), area.end(), std::uint8_t{0});
+  }
   std::int64_t offset = std::int64_t{file.offset()} + static_cast<std::int64_t>(got);
   if (offset > std::numeric_limits<std::int32_t>::max()) {
     raiseFailure(FailureCode::badRecordNumber);
   }
   file.setOffset(static_cast<std::int32_t>(offset));
+  return bytes;
+}
+
+void readAtOffset(ByteFile& file, std::span<std::uint8_t> area) {
+  std::span<const std::uint8_t> bytes = lendAtOffset(file, area);
+  if (bytes.data() != area.data()) std::copy(bytes.begin(), bytes.end(), area.begin());
+}
+
+ByteFile& positionedEntry(FileNumber number, std::int32_t position) {
+  ByteFile& file = openEntry(number);
+  if (position < 1) raiseFailure(FailureCode::badRecordNumber);
+  file.setOffset(position - 1);
+  return file;
 }
 
 }  // namespace
@@ -67,10 +80,16 @@ void readSequential(FileNumber number, text::TextValue& text) {
 }
 
 void readAtPosition(FileNumber number, std::int32_t position, std::span<std::uint8_t> area) {
-  ByteFile& file = openEntry(number);
-  if (position < 1) raiseFailure(FailureCode::badRecordNumber);
-  file.setOffset(position - 1);
-  readAtOffset(file, area);
+  readAtOffset(positionedEntry(number, position), area);
+}
+
+std::span<const std::uint8_t> borrowSequential(FileNumber number, std::span<std::uint8_t> spare) {
+  return lendAtOffset(openEntry(number), spare);
+}
+
+std::span<const std::uint8_t> borrowAtPosition(FileNumber number, std::int32_t position,
+                                               std::span<std::uint8_t> spare) {
+  return lendAtOffset(positionedEntry(number, position), spare);
 }
 
 void setPosition(FileNumber number, std::int32_t position) {

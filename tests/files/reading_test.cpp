@@ -94,12 +94,13 @@ TEST_F(ReadHostFileTest, AFreeNumberIs52BeforeAnyOtherCheck) {
   EXPECT_FAILURE(readBytes(tableFileNumber, 4), FailureCode::badFileNameOrNumber);
 }
 
-// ---- through the in-memory host ---------------------------------------------
+// ---- the one-read path, through the in-memory host ----------------------------
 
 class ReadFakeTest : public ::testing::Test {
  protected:
   ReadFakeTest() {
     theFiles().useFileSystem(host);
+    theFiles().useWindows(false);
     host.files["/WORK/CUST.DBF"].bytes = "0123456789";
     host.files["/WORK/CON"].bytes = "typed keys";
     host.files["/WORK/CON"].kind = FileKind::characterDevice;

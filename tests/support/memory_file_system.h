@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/file_system.h"
@@ -24,6 +25,12 @@ struct MemoryFile {
   std::string bytes;
   files::FileKind kind = files::FileKind::disk;
   bool endless = false;  // every read is served in full with "x" bytes, at any offset
+  // A disk file's size is reported at its opening (a regular file's), unless it is
+  // endless or this is off (a disk that is no regular file, a block device).
+  bool reportsSize = true;
+  // A read request that reaches into these bytes [first, last) is refused with EIO,
+  // as one that meets a bad block is.
+  std::optional<std::pair<std::size_t, std::size_t>> unreadable = std::nullopt;
 };
 
 struct ReadRequest {
@@ -84,7 +91,12 @@ class MemoryFileSystem final : public files::FileSystem {
     handlePaths_.push_back(path);
     files::FileHandle handle = static_cast<files::FileHandle>(handlePaths_.size() + 99);
     openHandles.push_back(handle);
-    return {.handle = handle, .kind = file->second.kind};
+    const MemoryFile& opened = file->second;
+    std::optional<std::int64_t> size;
+    if (opened.kind == files::FileKind::disk && !opened.endless && opened.reportsSize) {
+      size = static_cast<std::int64_t>(opened.bytes.size());
+    }
+    return {.handle = handle, .kind = opened.kind, .size = size};
   }
 
   int createEmpty(const std::string& path) override {
@@ -110,6 +122,10 @@ class MemoryFileSystem final : public files::FileSystem {
     std::int64_t from = offset.value_or(streamOffset_);
     std::size_t start = std::min(static_cast<std::size_t>(from), file.bytes.size());
     std::size_t count = std::min(wanted, file.bytes.size() - start);
+    if (file.unreadable && static_cast<std::size_t>(from) < file.unreadable->second &&
+        static_cast<std::size_t>(from) + area.size() > file.unreadable->first) {
+      return {.error = EIO};
+    }
     std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(start), count, area.begin());
     if (!offset) streamOffset_ += static_cast<std::int64_t>(count);
     return {.count = count};
