@@ -11,8 +11,10 @@
 // Layout bytes missing from a short input count as zeros: an empty input lists an
 // empty table.
 //
-// Every input gets a fresh RunState, so nothing of one run reaches the next. The
-// host is handed in as doubles in memory (the two files, standard output, the
+// Every input is listed twice, each time with a fresh RunState, so nothing of one
+// run reaches the next: on the tool's own roads (the files read through their
+// windows) and on the reference roads (one exact read per request); the two must
+// write the same bytes, or the target aborts. The host is handed in as doubles in memory (the two files, standard output, the
 // terminal's screen); everything else is what the tool does: the name resolved and
 // looked up, the files opened and read through the files subsystem, every byte
 // through the console and (on the screen route) the screen model and its painter,
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -64,22 +67,54 @@ constexpr std::string_view commandTail = "fuzz";
 constexpr std::string_view tablePath = "/FUZZ.DBF";
 constexpr std::string_view memoPath = "/FUZZ.DBT";
 
+// The roads a run takes where the tool has a faster one than the reference.
+enum class Roads : std::uint8_t {
+  tool,       // as the tool lists: files read through their windows
+  reference,  // one exact read per request
+};
+
+// Everything a run wrote (to standard output or the terminal), kept as a digest
+// (64-bit FNV-1a) and a count, so that two runs are compared in flat memory; echoed
+// when the run is the one fuzz_replay --echo shows.
+class RunOutput {
+ public:
+  explicit RunOutput(bool echoed) : echoed_(echoed) {}
+  void write(std::string_view bytes) {
+    for (char byte : bytes) digest_ = (digest_ ^ static_cast<std::uint8_t>(byte)) * fnvPrime;
+    count_ += bytes.size();
+    if (echoed_ && echoedOutput != nullptr) echoedOutput->write(bytes);
+  }
+  friend bool operator==(const RunOutput& a, const RunOutput& b) {
+    return a.digest_ == b.digest_ && a.count_ == b.count_;
+  }
+
+ private:
+  static constexpr std::uint64_t fnvPrime = 0x100000001B3;
+  std::uint64_t digest_ = 0xCBF29CE484222325;
+  std::uint64_t count_ = 0;
+  bool echoed_;
+};
+
 // Standard output. It checks the one thing the stream route promises of every
 // byte it writes: a NUL byte never reaches standard output.
 class NullOutput final : public console::ByteSink {
  public:
+  explicit NullOutput(RunOutput& output) : output_(output) {}
   void write(std::string_view bytes) override {
     if (bytes.find('\0') != std::string_view::npos) std::abort();
-    if (echoedOutput != nullptr) echoedOutput->write(bytes);
+    output_.write(bytes);
   }
+
+ private:
+  RunOutput& output_;
 };
 
 // The terminal's screen: the console's screen model, mirrored by its painter onto
 // a terminal whose bytes are dropped.
 class MemoryScreen final : public console::ScreenSurface {
  public:
-  explicit MemoryScreen(int screenRows)
-      : model_(screenRows, {screenRows, 1}), painter_(terminal_, screenRows) {
+  MemoryScreen(int screenRows, RunOutput& output)
+      : terminal_(output), model_(screenRows, {screenRows, 1}), painter_(terminal_, screenRows) {
     model_.setObserver(&painter_);
     painter_.begin(model_.cursor(), model_.scrolledAtStart());
   }
@@ -103,23 +138,23 @@ class MemoryScreen final : public console::ScreenSurface {
   }
 
  private:
-  struct : console::ByteSink {
-    void write(std::string_view bytes) override {
-      if (echoedOutput != nullptr) echoedOutput->write(bytes);
-    }
+  struct Terminal : console::ByteSink {
+    explicit Terminal(RunOutput& output) : output(output) {}
+    void write(std::string_view bytes) override { output.write(bytes); }
+    RunOutput& output;
   } terminal_;
   console::ScreenModel model_;
   console::ScreenPainter painter_;
 };
 
-void listTable(const Input& input) {
+void listTable(const Input& input, Roads roads, RunOutput& written) {
   // The current directory is the root, which holds the two files.
   support::MemoryFileSystem files("/");
   files.files[std::string(tablePath)].bytes = input.table;
   files.files[std::string(memoPath)].bytes = input.memo;
-  NullOutput output;
+  NullOutput output(written);
   std::optional<MemoryScreen> screen;
-  if (input.screenRoute) screen.emplace(input.screenRows);
+  if (input.screenRoute) screen.emplace(input.screenRows, written);
   run::RunHost host;
   host.commandLine = commandTail;
   host.console.route =
@@ -129,6 +164,7 @@ void listTable(const Input& input) {
   host.fileSystem = &files;
   // Made after what it refers to, so that its console flushes into them at its end.
   run::RunState state(host);
+  state.files.useWindows(roads == Roads::tool);
   run::runToItsEnd(state, listing::runListing);
   if (screen) screen->release();
 }
@@ -137,6 +173,16 @@ void listTable(const Input& input) {
 }  // namespace kalmirox::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kalmirox::fuzz::listTable(kalmirox::fuzz::splitInput({data, size}));
+  using namespace kalmirox::fuzz;
+  const Input input = splitInput({data, size});
+  RunOutput tool(true);
+  listTable(input, Roads::tool, tool);
+  RunOutput reference(false);
+  listTable(input, Roads::reference, reference);
+  if (!(tool == reference)) {
+    std::fputs("listing_fuzzer: the tool's roads and the reference roads wrote different bytes\n",
+               stderr);
+    std::abort();
+  }
   return 0;
 }
