@@ -198,6 +198,11 @@ class TerminationDeferral {
   }
 };
 
+// Records the step without serving the special keys' requests: for a step that
+// can fail inside a stretch that serves them once at its start (the listing's
+// direct road, listing/direct_listing.h), so that a failure names its own step.
+inline void noteStep(StepSite site) { detail::activeControl->step = site; }
+
 // The step now running, as the failure report names it.
 inline StepSite currentStep() { return detail::activeControl->step; }
 

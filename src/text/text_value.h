@@ -79,6 +79,15 @@ class TextValue {
     replaceBytes(bytes_.size() + tail.size(), [tail](std::string& b) { b.append(tail); });
   }
 
+  // The variable's new value is its first `length` bytes, followed by NUL bytes
+  // where it grows; its room is taken while the old value still exists. For a
+  // variable whose bytes no one reads again before it is given another value, but
+  // whose room counts until then (the memo listing's texts, listing/memo_text.h):
+  // only the bytes it gains are written. REQUIRES: length <= maxTextLength.
+  void resize(std::size_t length) {
+    replaceBytes(length, [length](std::string& b) { b.resize(length); });
+  }
+
   // Replaces the value by the bytes `rewrite` makes over the old ones, from the
   // front; it returns their count, at most the old length. The new value's room is
   // then taken while the old one is still counted, as for any assignment: a refusal

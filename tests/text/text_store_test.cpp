@@ -89,6 +89,23 @@ TEST_F(TextStoreTest, RefusesExactlyWhenTheRoomDoesNotFit) {
   EXPECT_EQ(theStore().free(), room);
 }
 
+TEST_F(TextStoreTest, ResizingKeepsTheBytesAndTakesTheNewRoomBesideTheOld) {
+  TextValue text(std::string_view("abcdef"));
+  text.resize(3);
+  EXPECT_EQ(text.view(), "abc");
+  EXPECT_EQ(used(), roomFor(3));
+  text.resize(5);
+  EXPECT_EQ(text.view(), std::string_view("abc\0\0", 5));
+  EXPECT_EQ(used(), roomFor(5));
+  // Growing to 30000 bytes needs that room beside the old value's.
+  TextValue filler =
+      repeatByte(static_cast<std::int16_t>(textStoreCapacity - roomFor(30000) - 8), "f");
+  EXPECT_FAILURE(text.resize(30000), FailureCode::outOfStringSpace);
+  EXPECT_EQ(text.length(), 5);
+  text.resize(0);
+  EXPECT_EQ(used(), roomFor(textStoreCapacity - roomFor(30000) - 8));
+}
+
 TEST_F(TextStoreTest, TwoRecordTextsOfTheLongestLengthCannotExistAtOnce) {
   TextValue record;
   assignText(record, repeatByte(32767, " "));
