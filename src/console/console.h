@@ -109,6 +109,41 @@ bool atTheTerminal();
 // Switches the echo of console output to the printer on or off.
 void togglePrinterEcho();
 
+// ---- the listing's direct road into the stream ---------------------------------
+//
+// On the stream route, outside a typed line and with no template active, an item
+// written at column 1 with its line end is exactly its stream form followed by
+// 13 10: the fit rule writes nothing before an item at column 1, and the line end
+// puts the column back to 1, whatever the item's bytes did to it. Every item of the
+// record listing ends its line, so from one such line start on, its items are whole
+// lines of bytes, which the listing's direct road (listing/direct_listing.h) writes
+// straight into the stream's buffer.
+
+// The most bytes reserved at once, and how many more a writer may store past what
+// it keeps (a vector store that runs over).
+constexpr std::size_t streamLinesLimit = 16 * 1024;
+constexpr std::size_t streamLinesSpare = 16;
+// Whether the stream stands at such a line start: the stream route, no typed line,
+// no template active, column 1.
+bool streamAtLineStart();
+// Room for `count` bytes of whole lines in the stream's buffer, written from the
+// pointer returned (streamLinesSpare more may be stored and not kept) and kept up
+// to the end handed to commitStreamLines; what is not committed is never written.
+// REQUIRES: streamAtLineStart(), count <= streamLinesLimit, and nothing else is
+// written to the console until the commit.
+char* reserveStreamLines(std::size_t count);
+// Keeps the lines written up to `end`, which ends a line, in the stream.
+void commitStreamLines(const char* end);
+// The bytes of writeItem(bytes, true) at such a line start: the text's stream form
+// (NUL left out, 10 and 13 as 13 10, every other byte as it stands) and 13 10,
+// written at `out`, which has room for 2 * bytes.size() + 2 bytes. Returns the end.
+char* putTextLine(std::string_view bytes, char* out);
+// The bytes of writeItem(number, true) there: the number text, a blank and 13 10
+// (room for number.size + 3 bytes).
+char* putNumberLine(const text::NumberText& number, char* out);
+// The line end: 13 10 (room for 2 bytes).
+char* putLineEnd(char* out);
+
 // The keyboard's waits. Each key is decoded whole, its escape sequence or UTF-8
 // character within the one escape time-out. Without a terminal none of them waits.
 //

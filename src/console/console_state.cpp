@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "console/console.h"
 #include "text/byte_scan.h"
@@ -81,37 +82,34 @@ void Console::writeRunText(std::string_view text) {
   }
 }
 
-char* Console::putStreamByte(char* out, std::uint8_t byte) {
+namespace {
+
+// The stream's form of one byte, written at `out` with `column` kept; returns the end.
+char* putStreamByte(char* out, std::uint8_t byte, int& column) {
   switch (byte) {
     case 0:
       return out;
     case 9:
       *out++ = '\t';
-      streamColumn_ = nextTabStop(streamColumn_);
+      column = nextTabStop(column);
       return out;
     case 10:
     case 13:
       *out++ = '\r';
       *out++ = '\n';
-      streamColumn_ = 1;
+      column = 1;
       return out;
     case 11:
     case 12:
       *out++ = static_cast<char>(byte);
-      streamColumn_ = 1;
+      column = 1;
       return out;
     default:
       *out++ = static_cast<char>(byte);
-      ++streamColumn_;
+      ++column;
       return out;
   }
 }
-
-void Console::streamByte(std::uint8_t byte) {
-  buffer_.commit(putStreamByte(buffer_.space(2), byte));
-}
-
-namespace {
 
 // The bytes that act on the stream (below 14), and the bytes other than NUL, each
 // in a vector of bytes or as one byte.
@@ -140,16 +138,16 @@ bool copyPlainBytes(std::string_view piece, std::size_t& at, char*& out, int& co
 // The longest part of a text written in one go: its bytes at most double (CR LF).
 constexpr std::size_t streamPieceSize = StreamBuffer::capacity / 4;
 
-}  // namespace
-
-// Measured on bench/'s tables: putStreamByte on every byte costs 75% more instructions on MEMO.
-char* Console::streamPiece(std::string_view piece, char* out) {
+// The stream's form of a part of a text, written at `out` (room for twice its
+// bytes) with `column` kept; returns the end. Measured on bench/'s tables:
+// putStreamByte on every byte costs 75% more instructions on MEMO.
+char* streamPiece(std::string_view piece, char* out, int& column) {
   using text::byte_scan::Bytes16;
   using text::byte_scan::Bytes8;
   std::size_t at = 0;
   while (at < piece.size()) {
-    if (copyPlainBytes<Bytes16>(piece, at, out, streamColumn_) &&
-        copyPlainBytes<Bytes8>(piece, at, out, streamColumn_) && at == piece.size()) {
+    if (copyPlainBytes<Bytes16>(piece, at, out, column) &&
+        copyPlainBytes<Bytes8>(piece, at, out, column) && at == piece.size()) {
       break;
     }
     // A byte below 14, or one of the last few bytes.
@@ -158,10 +156,71 @@ char* Console::streamPiece(std::string_view piece, char* out) {
       at += nulRunLength(piece.substr(at));
       continue;
     }
-    out = putStreamByte(out, byte);
+    out = putStreamByte(out, byte, column);
     ++at;
   }
   return out;
+}
+
+// Whether a word holds a byte below 14: a byte b < 14 borrows into its top bit in
+// b - 14 while its own top bit is clear; a byte of 14 or more sets no top bit
+// there unless a byte before it borrowed, which only happens after a hit.
+template <class Word>
+bool holdsActingByte(Word word) {
+  constexpr Word ones = static_cast<Word>(0x0101010101010101);
+  constexpr Word tops = static_cast<Word>(0x8080808080808080);
+  return ((word - ones * 14) & ~word & tops) != 0;
+}
+
+// Copies the n bytes at `from` (4 <= n <= 2 * sizeof(Piece)) to `out` as two pieces
+// of one size that may overlap, without a call; returns the two pieces.
+template <class Piece>
+std::pair<Piece, Piece> copyTwoPieces(const char* from, std::size_t n, char* out) {
+  Piece head;
+  Piece tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(out, &head, sizeof head);
+  std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
+  return {head, tail};
+}
+
+// Copies a text of at most 32 bytes to `out`, and tells whether a byte of it acts
+// on the stream (then the bytes at `out` are not its stream form).
+bool copyShortText(std::string_view bytes, char* out) {
+  const std::size_t n = bytes.size();
+  const char* from = bytes.data();
+  if (n >= 16) {
+    using text::byte_scan::Bytes16;
+    auto [head, tail] = copyTwoPieces<Bytes16>(from, n, out);
+    const auto acting = (head < 14) | (tail < 14);
+    std::uint64_t words[2];
+    std::memcpy(words, &acting, sizeof words);
+    return (words[0] | words[1]) != 0;
+  }
+  if (n >= 8) {
+    auto [head, tail] = copyTwoPieces<std::uint64_t>(from, n, out);
+    return holdsActingByte(head) || holdsActingByte(tail);
+  }
+  if (n >= 4) {
+    auto [head, tail] = copyTwoPieces<std::uint32_t>(from, n, out);
+    return holdsActingByte(head) || holdsActingByte(tail);
+  }
+  bool acting = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    acting |= actsOnStream(static_cast<std::uint8_t>(from[i]));
+    out[i] = from[i];
+  }
+  return acting;
+}
+
+// The longest text that copyShortText takes.
+constexpr std::size_t shortTextSize = 32;
+
+}  // namespace
+
+void Console::streamByte(std::uint8_t byte) {
+  buffer_.commit(putStreamByte(buffer_.space(2), byte, streamColumn_));
 }
 
 void Console::screenByte(std::uint8_t byte) {
@@ -195,7 +254,7 @@ void Console::writeBytes(std::string_view bytes) {
   while (!bytes.empty()) {
     std::string_view piece = bytes.substr(0, streamPieceSize);
     bytes.remove_prefix(piece.size());
-    buffer_.commit(streamPiece(piece, buffer_.space(2 * piece.size())));
+    buffer_.commit(streamPiece(piece, buffer_.space(2 * piece.size()), streamColumn_));
   }
 }
 
@@ -329,5 +388,47 @@ bool atTheTerminal() {
 }
 
 void togglePrinterEcho() { theConsole().togglePrinterEcho(); }
+
+// ---- the listing's direct road into the stream ---------------------------------
+
+static_assert(streamLinesLimit <= StreamBuffer::capacity);
+static_assert(StreamBuffer::spare >= streamLinesSpare);
+
+bool Console::streamAtLineStart() const {
+  return streamsDirectly() && !template_.active() && streamColumn_ == 1;
+}
+
+bool streamAtLineStart() { return theConsole().streamAtLineStart(); }
+
+char* reserveStreamLines(std::size_t count) {
+  assert(streamAtLineStart() && count <= streamLinesLimit);
+  return theConsole().streamSpace(count);
+}
+
+void commitStreamLines(const char* end) { theConsole().commitStream(end); }
+
+char* putTextLine(std::string_view bytes, char* out) {
+  if (bytes.size() <= shortTextSize && !copyShortText(bytes, out)) {
+    out += bytes.size();
+  } else {
+    // The column does not matter: the line end puts it back to 1.
+    int column = 1;
+    out = streamPiece(bytes, out, column);
+  }
+  return putLineEnd(out);
+}
+
+char* putNumberLine(const text::NumberText& number, char* out) {
+  copyShortText(number.view(), out);
+  out += number.size;
+  *out++ = ' ';
+  return putLineEnd(out);
+}
+
+char* putLineEnd(char* out) {
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
 
 }  // namespace kalmirox::console

@@ -82,6 +82,11 @@ class Console {
   // Ends the stream's hold, if any: the held bytes go out, then the rest.
   void releaseHeldOutput() { buffer_.release(); }
 
+  // The direct road of console.h.
+  bool streamAtLineStart() const;
+  char* streamSpace(std::size_t count) { return buffer_.space(count); }
+  void commitStream(const char* end) { buffer_.commit(end); }
+
  private:
   // Whether bytes go straight into the stream buffer: the stream route, outside a typed line.
   bool streamsDirectly() const { return !typedLine_ && route_ == ConsoleRoute::stream; }
@@ -91,10 +96,6 @@ class Console {
     buffer_.append(bytes);
   }
   void streamByte(std::uint8_t byte);
-  // The stream's form of one byte, or of a part of a text (up to a quarter of the
-  // buffer), written at `out` with the column kept; each returns the end.
-  char* putStreamByte(char* out, std::uint8_t byte);
-  char* streamPiece(std::string_view piece, char* out);
   void screenByte(std::uint8_t byte);
   void fitItem(int length);
   void endItem(bool lineEnd);

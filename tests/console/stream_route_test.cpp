@@ -222,5 +222,54 @@ TEST(StreamRouteTest, EveryEndOfTheRunWritesTheHeldBytesFirst) {
   }
 }
 
+
+// The direct road's lines are the bytes writeItem writes at a line start: texts of
+// every length the short copies cover and beyond, made of bytes that act on the
+// stream and of plain ones; number texts; several lines kept at once.
+TEST(StreamRouteTest, DirectLinesAreWhatItemsWithTheirLineEndsWrite) {
+  std::mt19937 random(14);
+  const std::string acting = {'\0', '\t', '\n', '\v', '\f', '\r', '\x01', '\x1a', '\x8d'};
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    std::string bytes(std::uniform_int_distribution(0, round % 100 == 0 ? 5000 : 70)(random), 'x');
+    const int actingShare = std::uniform_int_distribution(0, 3)(random);  // of every 40 bytes
+    for (char& c : bytes) {
+      c = static_cast<char>(std::uniform_int_distribution(' ', '~')(random));
+      if (std::uniform_int_distribution(0, 39)(random) < actingShare) {
+        c = acting[std::uniform_int_distribution<std::size_t>(0, acting.size() - 1)(random)];
+      }
+    }
+    std::string expected;
+    {
+      StreamConsole console;
+      writeText(bytes, true);
+      writeItem(text::formatDouble(-12.5), true);
+      expected = console.written();
+    }
+    StreamConsole console;
+    ASSERT_TRUE(streamAtLineStart());
+    char* out = reserveStreamLines(2 * bytes.size() + 2 + 35);
+    out = putTextLine(bytes, out);
+    out = putNumberLine(text::formatDouble(-12.5), out);
+    commitStreamLines(out);
+    EXPECT_TRUE(streamAtLineStart());
+    ASSERT_EQ(console.written(), expected);
+  }
+}
+
+TEST(StreamRouteTest, TheDirectRoadIsOpenOnlyAtALineStartWithoutTemplate) {
+  StreamConsole console;
+  EXPECT_TRUE(streamAtLineStart());
+  writeText("x", false);
+  EXPECT_FALSE(streamAtLineStart());  // column 2
+  writeItem("", true);
+  EXPECT_TRUE(streamAtLineStart());
+  beginTemplate("###");
+  EXPECT_FALSE(streamAtLineStart());
+  writeItem(std::int16_t{5}, true);
+  EXPECT_TRUE(streamAtLineStart());
+  EXPECT_EQ(console.written(), "x\r\n  5\r\n");
+}
+
 }  // namespace
 }  // namespace kalmirox::console
