@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "console/console.h"
 #include "run/run_state.h"
 
 namespace kalmirox::listing {
@@ -64,6 +65,53 @@ TEST(LineBreaksTest, AgreesWithTheByteByByteConversionOnMixedTexts) {
     ASSERT_EQ(s.view(), expected) << "round " << round;
   }
   EXPECT_EQ(text::theStore().used(), 0);
+}
+
+// The one pass from a memo text's raw bytes to its stream form agrees with the
+// conversion followed by the console's own stream form, and counts the converted
+// bytes: texts of break pairs, lone breaks, NULs and plain runs, across the edges
+// of the sixteen-byte stretches.
+TEST(LineBreaksTest, StreamingAPieceIsConvertingItAndWritingItOnTheStream) {
+  run::RunState state;
+  const std::string alphabet = "a\n\r\x8D\x1A\t";
+  std::mt19937 random(9);
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    std::string raw(std::uniform_int_distribution(0, round % 100 == 0 ? 9000 : 600)(random), 'x');
+    const int plainShare = round % 4 == 0 ? 0 : 40;  // of every 41 bytes
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (std::uniform_int_distribution(0, 40)(random) < plainShare) continue;
+      if (i + 1 < raw.size() && std::uniform_int_distribution(0, 2)(random) == 0) {
+        raw[i] = std::uniform_int_distribution(0, 1)(random) == 0 ? '\r' : '\x8D';
+        raw[++i] = '\n';  // a break pair, as memo texts mostly hold them
+        continue;
+      }
+      raw[i] = std::uniform_int_distribution(0, 9)(random) == 0
+                   ? '\0'
+                   : alphabet[std::uniform_int_distribution<std::size_t>(
+                         0, alphabet.size() - 1)(random)];
+    }
+    text::TextValue converted{std::string_view(raw)};
+    convertLineBreaks(converted);
+    std::string expected(2 * raw.size() + 2, '\0');
+    char* expectedEnd = console::putTextLine(converted.view(), expected.data());
+    expected.resize(static_cast<std::size_t>(expectedEnd - expected.data()) - 2);  // no line end
+
+    std::string streamed(2 * raw.size() + 16, '\0');
+    const StreamedPiece piece = streamMemoPiece(raw, streamed.data());
+    streamed.resize(static_cast<std::size_t>(piece.end - streamed.data()));
+    ASSERT_EQ(streamed, expected);
+    ASSERT_EQ(piece.converted, converted.view().size());
+  }
+  // Thousands of stretches, each with a line feed in every other byte.
+  std::string pairs;
+  for (int i = 0; i < 5000; ++i) pairs += "\r\n";
+  std::string streamed(2 * pairs.size() + 16, '\0');
+  const StreamedPiece piece = streamMemoPiece(pairs, streamed.data());
+  EXPECT_EQ(
+      std::string_view(streamed.data(), static_cast<std::size_t>(piece.end - streamed.data())),
+      pairs);
+  EXPECT_EQ(piece.converted, 5000u);
 }
 
 }  // namespace
