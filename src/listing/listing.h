@@ -11,5 +11,9 @@ namespace kalmirox::listing {
 // typed name, a file that is no dBASE III table, the last record listed); every
 // failure is raised.
 void runListing(std::string_view commandLine);
+// The same listing with every record and memo text taken step by step, never
+// straight from the files' bytes into the stream (listing/direct_listing.h): the
+// reference that the tests and the fuzz target hold the tool's listing to.
+void runListingStepByStep(std::string_view commandLine);
 
 }  // namespace kalmirox::listing

@@ -17,11 +17,6 @@ using text::TextValue;
 
 namespace {
 
-constexpr char endMarkByte = 26;
-// The end mark: two bytes 26. Only the first pair in a block counts.
-constexpr std::string_view endMark = "\x1A\x1A";
-// A gathered text longer than this ends the gathering.
-constexpr int memoTextLimit = 4000;
 // The highest block whose 1-based position, 512 * n + 1, is a 32-bit value. Beyond
 // it the 32-bit product wraps: negative up to block 8388607, then positive again,
 // which would read some other block.
@@ -30,6 +25,14 @@ constexpr std::int32_t lastAddressableBlock = (INT32_MAX - 1) / memoBlockSize;
 }  // namespace
 
 void MemoText::print(const TextValue& fieldText) {
+  if (directRoad_ && console::streamAtLineStart() && text::theStore().free() >= memoRoomBound) {
+    printDirectly(fieldText);
+  } else {
+    printStepByStep(fieldText);
+  }
+}
+
+void MemoText::printStepByStep(const TextValue& fieldText) {
   checkBreak(step::readBlockNumber);
   std::int32_t blockNumber = text::toInteger32(text::readNumber(fieldText));
   checkBreak(step::testBlockNumber);
@@ -90,14 +93,17 @@ void MemoText::print(const TextValue& fieldText) {
   }
 }
 
-// Block n begins at byte offset 512 * n. A block number whose position does not
-// fit into 32 bits names no block of any memo file: it reads at position 0, which
-// the read refuses as it refuses every position below 1 (failure 63).
+// A block number whose position does not fit into 32 bits names no block of any
+// memo file: it reads at position 0, which the read refuses as it refuses every
+// position below 1 (failure 63).
+std::int32_t MemoText::blockPosition(std::int32_t blockNumber) {
+  return blockNumber > lastAddressableBlock
+             ? 0
+             : text::multiplyInteger32(blockNumber, memoBlockSize) + 1;
+}
+
 void MemoText::readBlock(std::int32_t blockNumber) {
-  std::int32_t position = blockNumber > lastAddressableBlock
-                              ? 0
-                              : text::multiplyInteger32(blockNumber, memoBlockSize) + 1;
-  files::readAtPosition(files::memoFileNumber, position, buffer_);
+  files::readAtPosition(files::memoFileNumber, blockPosition(blockNumber), buffer_);
   // A copy of the buffer, made beside the old block text, which it then replaces.
   text::assignText(blockText_,
                    std::string_view(reinterpret_cast<const char*>(buffer_.data()), buffer_.size()));

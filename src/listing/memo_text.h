@@ -12,11 +12,27 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "listing/table_layout.h"
 #include "text/text.h"
 
 namespace kalmirox::listing {
+
+// The end mark: two bytes 26. Only the first pair in a block counts.
+constexpr char endMarkByte = 26;
+constexpr std::string_view endMark = "\x1A\x1A";
+// A gathered text longer than this ends the gathering.
+constexpr int memoTextLimit = 4000;
+// The most room a gathering ever holds beside what exists when it begins. Its
+// texts replace each other's values, so the peak comes where a block is appended:
+// the block text (512 bytes at most), the gathered text before (4000 at most, or
+// the gathering would have ended) and the one after (4000 + 512 at most) at once.
+// Reading a block holds two block texts beside the gathered text, writing the text
+// before a split end mark the gathered text and a copy 1 byte shorter beside the
+// block text, and a memo text of one block no more than three texts of a block.
+constexpr int memoRoomBound = text::roomFor(memoBlockSize) + text::roomFor(memoTextLimit) +
+                              text::roomFor(memoTextLimit + memoBlockSize);
 
 // The memo buffer and the texts of the gathering. They live as long as their
 // owner, the listing's state, for the whole run, and keep their last values (and
@@ -25,16 +41,30 @@ class MemoText {
  public:
   // Prints the memo text of the field; a block number below 1 (a blank field text
   // included) prints nothing. Failure 6 for a block number beyond the 32-bit range,
-  // failure 63 for a block whose position does not fit into 32 bits.
+  // failure 63 for a block whose position does not fit into 32 bits. On the direct
+  // road (the default) a memo text whose room is shown to fit is gathered by the
+  // direct listing (listing/direct_listing.h), else step by step.
   void print(const text::TextValue& fieldText);
+  // Whether memo texts may take the direct road; off, every one goes step by step.
+  void useDirectRoad(bool direct) { directRoad_ = direct; }
 
  private:
+  // The 1-based position of block n, which begins at byte offset 512 * n; 0 for a
+  // block whose position does not fit into 32 bits.
+  static std::int32_t blockPosition(std::int32_t blockNumber);
+  void printStepByStep(const text::TextValue& fieldText);
   void readBlock(std::int32_t blockNumber);  // into the block text
+  // The direct listing's gathering (direct_listing.cpp). Its texts end with the room
+  // the step-by-step gathering leaves them; their bytes no one reads again before
+  // the next gathering gives each a new value, and it does not keep them.
+  void printDirectly(const text::TextValue& fieldText);
+  std::string_view lendBlock(std::int32_t blockNumber);
 
   std::array<std::uint8_t, memoBlockSize> buffer_{};
   text::TextValue blockText_;
   text::TextValue gatheredText_;
   text::TextValue memoText_;
+  bool directRoad_ = true;
 };
 
 }  // namespace kalmirox::listing

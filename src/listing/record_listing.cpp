@@ -14,13 +14,6 @@ using console::writeItem;
 using run::checkBreak;
 using text::TextValue;
 
-namespace {
-
-// A record whose flag byte is this is deleted and prints nothing.
-constexpr char deletedFlag = '*';
-
-}  // namespace
-
 void TableListing::listRecords() {
   checkBreak(step::setFirstRecordPosition);
   files::setPosition(files::tableFileNumber, run::addInt16(header_.headerLength, 1));
@@ -33,6 +26,11 @@ void TableListing::listRecords() {
   for (int number = 1; number <= fields_.count(); ++number) {
     FieldDescriptor field = decodeFieldDescriptor(fields_.entry(number));
     listedFields_.push_back({field, knownFieldType(field.type)});
+  }
+  if (direct_) {
+    std::vector<FieldDescriptor> descriptors;
+    for (const ListedField& listed : listedFields_) descriptors.push_back(listed.field);
+    plan_ = ListingPlan::make(descriptors, header_.recordLength);
   }
 
   // The counter stops when it reaches the count, so that a table of exactly 32767
@@ -47,6 +45,7 @@ void TableListing::listRecords() {
 
 void TableListing::listRecord() {
   checkBreak(step::makeRecordText);
+  if (plan_ && listRecordDirectly()) return;
   // The new text is made while the previous record's text still exists.
   text::assignRepeatByte(recordText_, header_.recordLength, " ");
   checkBreak(step::readRecord);
@@ -57,8 +56,12 @@ void TableListing::listRecord() {
   checkBreak(step::testDeleted);
   // The record text does not change while its fields print, so the flag is tested once.
   if (!recordText_.empty() && recordText_.view().front() == deletedFlag) return;
+  listFields(0, listedFields_.size(), fieldPosition);
+}
 
-  for (const ListedField& listed : listedFields_) {
+void TableListing::listFields(std::size_t first, std::size_t end, std::int16_t fieldPosition) {
+  for (std::size_t j = first; j < end; ++j) {
+    const ListedField& listed = listedFields_[j];
     checkBreak(step::cutFieldText);
     text::assignMiddleBytes(fieldText_, recordText_, fieldPosition, listed.field.width);
     checkBreak(step::printField);

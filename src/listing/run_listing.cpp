@@ -22,7 +22,12 @@ constexpr std::string_view notDbaseMessage = "This is not a dBASE III file";
 }  // namespace
 
 void runListing(std::string_view commandLine) {
-  TableListing listing;
+  TableListing listing(true);
+  listing.run(commandLine);
+}
+
+void runListingStepByStep(std::string_view commandLine) {
+  TableListing listing(false);
   listing.run(commandLine);
 }
 

@@ -28,6 +28,8 @@ constexpr int tableHeaderSize = 32;
 constexpr int fieldDescriptorSize = 32;
 constexpr int fieldNameSize = 11;
 constexpr int memoBlockSize = 512;
+// A record whose flag byte (its first) is this is deleted and prints nothing.
+constexpr char deletedFlag = '*';
 // Versions: a table without memo file, and one whose memo texts lie in a memo file.
 constexpr std::uint8_t versionPlain = 3;
 constexpr std::uint8_t versionWithMemo = 131;

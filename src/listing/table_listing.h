@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/direct_listing.h"
 #include "listing/memo_text.h"
 #include "listing/table_layout.h"
 #include "text/text.h"
@@ -17,6 +18,10 @@ namespace kalmirox::listing {
 
 class TableListing {
  public:
+  // With `direct`, records and memo texts take the direct road where it applies
+  // (listing/direct_listing.h); without, every one goes step by step.
+  explicit TableListing(bool direct) : direct_(direct) { memo_.useDirectRoad(direct); }
+
   // The whole run; returns at a normal end.
   void run(std::string_view commandLine);
 
@@ -33,6 +38,12 @@ class TableListing {
   // Record listing.
   void listRecords();
   void listRecord();
+  // Fields [first, end) of the record text, step by step from `fieldPosition`.
+  void listFields(std::size_t first, std::size_t end, std::int16_t fieldPosition);
+  // The direct road (direct_listing.cpp): false, and nothing done, when it does not
+  // take the record; the check point at the record's start has been passed.
+  bool listRecordDirectly();
+  void listRunDirectly(const ListingPlan::Run& run, std::span<const std::uint8_t> record);
   // A field as the record listing uses it: its descriptor and its known type.
   struct ListedField {
     FieldDescriptor field;
@@ -60,6 +71,8 @@ class TableListing {
   text::TextValue recordText_;
   text::TextValue fieldText_;
   MemoText memo_;  // the memo buffer and the memo listing's texts
+  bool direct_;
+  std::optional<ListingPlan> plan_;  // on the direct road, for a table that has one
   std::array<std::optional<DecimalDivisor>, 256> decimalDivisors_{};  // by decimal count byte
 };
 

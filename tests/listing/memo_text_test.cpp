@@ -1,6 +1,6 @@
 // Memo gathering on a memo file in memory: the end mark at every seam of the
 // blocks, the 4000-byte limit, blocks past the end of the file, and the block
-// numbers that name no block.
+// numbers that name no block; each case on the direct road and step by step.
 #include "listing/memo_text.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,9 @@ struct PrintCase {
   std::string stream;
 };
 
-// The memo file open as file number 2 on a run whose stream is the test's string.
-class MemoTextTest : public ::testing::Test {
+// The memo file open as file number 2 on a run whose stream is the test's string;
+// the parameter is whether the memo text may take the direct road.
+class MemoTextTest : public ::testing::TestWithParam<bool> {
  protected:
   void expectEach(std::span<const PrintCase> cases) {
     for (const PrintCase& c : cases) {
@@ -64,6 +65,7 @@ class MemoTextTest : public ::testing::Test {
     run::RunState state(host);
     files::openFile("MEMO.DBT", files::memoFileNumber);
     MemoText memo;
+    memo.useDirectRoad(GetParam());
     memo.print(text::TextValue(field));
     console::flushOutput();
     return output_.bytes();
@@ -73,7 +75,7 @@ class MemoTextTest : public ::testing::Test {
   console::StringSink output_;
 };
 
-TEST_F(MemoTextTest, TheTextEndsAtItsEndMarkWhereverItStands) {
+TEST_P(MemoTextTest, TheTextEndsAtItsEndMarkWhereverItStands) {
   const PrintCase cases[] = {
       {"inside the first block", memoFile({"Hello" + endMark}), "Hello\r\n"},
       {"only the first pair counts", memoFile({"ab" + endMark + "cd" + endMark}), "ab\r\n"},
@@ -95,14 +97,14 @@ TEST_F(MemoTextTest, TheTextEndsAtItsEndMarkWhereverItStands) {
   expectEach(cases);
 }
 
-TEST_F(MemoTextTest, LineBreaksAreConvertedInEveryBlock) {
+TEST_P(MemoTextTest, LineBreaksAreConvertedInEveryBlock) {
   // Hard breaks 13 10 and soft breaks 141 10 become 13, which the stream writes as
   // CR LF; a pair split over two blocks too.
   EXPECT_EQ(printed(memoFile({filled(510, 'a', "\r\x8d"), "\nb\r\nc" + endMark}), "1"),
             filled(510, 'a', "\r\n\r\nb\r\nc\r\n"));
 }
 
-TEST_F(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
+TEST_P(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
   const PrintCase cases[] = {
       // 7 blocks gather 3584 bytes, the 8th makes 4096; the 9th is never read.
       {"plain text",
@@ -122,7 +124,7 @@ TEST_F(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
   expectEach(cases);
 }
 
-TEST_F(MemoTextTest, BlocksPastTheEndOfTheFileReadAsZeros) {
+TEST_P(MemoTextTest, BlocksPastTheEndOfTheFileReadAsZeros) {
   // The zeros hold no end mark: the text runs to the limit, and the stream drops
   // its NUL bytes.
   EXPECT_EQ(printed(memoFile({filled(512, 'a')}), "1"), filled(512, 'a', "\r\n"));
@@ -130,7 +132,7 @@ TEST_F(MemoTextTest, BlocksPastTheEndOfTheFileReadAsZeros) {
   EXPECT_EQ(printed(memoFile({}), "5"), "\r\n");
 }
 
-TEST_F(MemoTextTest, TheFieldTextNamesTheFirstBlockOrNone) {
+TEST_P(MemoTextTest, TheFieldTextNamesTheFirstBlockOrNone) {
   struct Case {
     std::string field;
     std::string stream;
@@ -152,13 +154,18 @@ TEST_F(MemoTextTest, TheFieldTextNamesTheFirstBlockOrNone) {
   }
 }
 
-TEST_F(MemoTextTest, ABlockBeyondThirtyTwoBitPositionsIsFailure63) {
+TEST_P(MemoTextTest, ABlockBeyondThirtyTwoBitPositionsIsFailure63) {
   EXPECT_FAILURE(printed(memoFile({}), "4194304"), run::FailureCode::badRecordNumber);
   // The gathering reaches block 4194304 after eight blocks.
   EXPECT_FAILURE(printed(memoFile({}), "4194297"), run::FailureCode::badRecordNumber);
   EXPECT_FAILURE(printed(memoFile({}), "2147483648"), run::FailureCode::overflow);
   EXPECT_EQ(output_.bytes(), "");  // nothing of a text is written before it is whole
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, MemoTextTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& road) {
+                           return road.param ? "Direct" : "StepByStep";
+                         });
 
 }  // namespace
 }  // namespace kalmirox::listing
