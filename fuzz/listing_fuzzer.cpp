@@ -13,13 +13,14 @@
 //
 // Every input is listed twice, each time with a fresh RunState, so nothing of one
 // run reaches the next: on the tool's own roads (the files read through their
-// windows) and on the reference roads (one exact read per request); the two must
-// write the same bytes, or the target aborts. The host is handed in as doubles in memory (the two files, standard output, the
-// terminal's screen); everything else is what the tool does: the name resolved and
-// looked up, the files opened and read through the files subsystem, every byte
-// through the console and (on the screen route) the screen model and its painter,
-// and the run's end (run/run_end.h): the failure report written where the tool
-// writes it, the files closed. Only the bytes bound for the host are dropped.
+// windows, the direct listing where it applies) and on the reference roads (one
+// exact read per request, every record and memo text step by step); the two must
+// write the same bytes, or the target aborts. The host is handed in as doubles in memory (the two
+// files, standard output, the terminal's screen); everything else is what the tool does: the name
+// resolved and looked up, the files opened and read through the files subsystem, every byte through
+// the console and (on the screen route) the screen model and its painter, and the run's end
+// (run/run_end.h): the failure report written where the tool writes it, the files closed. Only the
+// bytes bound for the host are dropped.
 #include "listing_fuzzer.h"
 
 #include <algorithm>
@@ -69,8 +70,8 @@ constexpr std::string_view memoPath = "/FUZZ.DBT";
 
 // The roads a run takes where the tool has a faster one than the reference.
 enum class Roads : std::uint8_t {
-  tool,       // as the tool lists: files read through their windows
-  reference,  // one exact read per request
+  tool,       // as the tool lists: files read through their windows, the direct listing
+  reference,  // one exact read per request, every record and memo text step by step
 };
 
 // Everything a run wrote (to standard output or the terminal), kept as a digest
@@ -165,7 +166,8 @@ void listTable(const Input& input, Roads roads, RunOutput& written) {
   // Made after what it refers to, so that its console flushes into them at its end.
   run::RunState state(host);
   state.files.useWindows(roads == Roads::tool);
-  run::runToItsEnd(state, listing::runListing);
+  run::runToItsEnd(state,
+                   roads == Roads::tool ? listing::runListing : listing::runListingStepByStep);
   if (screen) screen->release();
 }
 
