@@ -260,9 +260,6 @@ namespace {
 constexpr std::size_t memoLineBytes = 2 * (memoTextLimit + memoBlockSize) + 2;
 static_assert(memoLineBytes <= console::streamLinesLimit);
 
-// The offset of the first end mark in `block`, or npos.
-std::size_t findEndMark(std::string_view block) { return block.find(endMark); }
-
 }  // namespace
 
 std::string_view MemoText::lendBlock(std::int32_t blockNumber) {
@@ -289,11 +286,10 @@ void MemoText::printDirectly(const text::TextValue& fieldText) {
   noteStep(step::readFirstBlock);
   std::string_view block = lendBlock(blockNumber);
   noteStep(step::findFirstEndMark);
-  std::size_t mark = findEndMark(block);
-  if (mark != std::string_view::npos) {
+  StreamedPiece piece = streamMemoPiece(block, out);
+  out = piece.end;
+  if (piece.taken < block.size()) {  // an end mark
     noteStep(step::writeOneBlockMemo);
-    const StreamedPiece piece = streamMemoPiece(block.substr(0, mark), out);
-    out = piece.end;
     blockText_.resize(memoBlockSize);
     memoText_.resize(piece.converted);
     writeText();
@@ -301,9 +297,9 @@ void MemoText::printDirectly(const text::TextValue& fieldText) {
   }
 
   noteStep(step::startGathering);
+  // A byte 26 is written as itself: held back, it is the last byte written.
   bool endedInMarkByte = block.back() == endMarkByte;
-  StreamedPiece piece = streamMemoPiece(block, out);
-  out = piece.end - endedInMarkByte;  // a byte 26 is written as itself
+  out -= endedInMarkByte;
   std::size_t gathered = piece.converted;
   for (;;) {
     noteStep(step::nextBlockNumber);
@@ -320,12 +316,11 @@ void MemoText::printDirectly(const text::TextValue& fieldText) {
       return;
     }
     if (endedInMarkByte) *out++ = endMarkByte;
-    mark = findEndMark(block);
-    if (mark != std::string_view::npos) {
+    piece = streamMemoPiece(block, out);
+    out = piece.end;
+    gathered += piece.converted;
+    if (piece.taken < block.size()) {
       noteStep(step::appendLastBlock);
-      piece = streamMemoPiece(block.substr(0, mark), out);
-      out = piece.end;
-      gathered += piece.converted;
       noteStep(step::writeGatheredMemo);
       blockText_.resize(piece.converted);
       gatheredText_.resize(gathered);
@@ -334,9 +329,7 @@ void MemoText::printDirectly(const text::TextValue& fieldText) {
     }
     noteStep(step::appendBlock);
     endedInMarkByte = block.back() == endMarkByte;
-    piece = streamMemoPiece(block, out);
-    out = piece.end - endedInMarkByte;
-    gathered += piece.converted;
+    out -= endedInMarkByte;
     noteStep(step::testMemoLimit);
     if (gathered > static_cast<std::size_t>(memoTextLimit)) {
       if (endedInMarkByte) *out++ = endMarkByte;

@@ -19,9 +19,6 @@
 
 namespace kalmirox::listing {
 
-// The end mark: two bytes 26. Only the first pair in a block counts.
-constexpr char endMarkByte = 26;
-constexpr std::string_view endMark = "\x1A\x1A";
 // A gathered text longer than this ends the gathering.
 constexpr int memoTextLimit = 4000;
 // The most room a gathering ever holds beside what exists when it begins. Its

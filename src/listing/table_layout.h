@@ -28,6 +28,9 @@ constexpr int tableHeaderSize = 32;
 constexpr int fieldDescriptorSize = 32;
 constexpr int fieldNameSize = 11;
 constexpr int memoBlockSize = 512;
+// The end mark of a memo text: two bytes 26. Only the first pair in a block counts.
+constexpr char endMarkByte = 26;
+constexpr std::string_view endMark = "\x1A\x1A";
 // A record whose flag byte (its first) is this is deleted and prints nothing.
 constexpr char deletedFlag = '*';
 // Versions: a table without memo file, and one whose memo texts lie in a memo file.

@@ -68,12 +68,12 @@ TEST(LineBreaksTest, AgreesWithTheByteByByteConversionOnMixedTexts) {
 }
 
 // The one pass from a memo text's raw bytes to its stream form agrees with the
-// conversion followed by the console's own stream form, and counts the converted
-// bytes: texts of break pairs, lone breaks, NULs and plain runs, across the edges
-// of the sixteen-byte stretches.
+// conversion of the bytes before the first end mark followed by the console's own
+// stream form, and counts the converted bytes: texts of break pairs, lone breaks,
+// NULs, bytes 26 and plain runs, across the edges of the stretches.
 TEST(LineBreaksTest, StreamingAPieceIsConvertingItAndWritingItOnTheStream) {
   run::RunState state;
-  const std::string alphabet = "a\n\r\x8D\x1A\t";
+  const std::string alphabet = "a\n\r\x8D\t";
   std::mt19937 random(9);
   for (int round = 0; round < 3000; ++round) {
     SCOPED_TRACE(round);
@@ -86,12 +86,14 @@ TEST(LineBreaksTest, StreamingAPieceIsConvertingItAndWritingItOnTheStream) {
         raw[++i] = '\n';  // a break pair, as memo texts mostly hold them
         continue;
       }
-      raw[i] = std::uniform_int_distribution(0, 9)(random) == 0
-                   ? '\0'
-                   : alphabet[std::uniform_int_distribution<std::size_t>(
-                         0, alphabet.size() - 1)(random)];
+      const int kind = std::uniform_int_distribution(0, 39)(random);
+      raw[i] = kind < 4   ? '\0'
+               : kind < 6 ? '\x1A'
+                          : alphabet[std::uniform_int_distribution<std::size_t>(
+                                0, alphabet.size() - 1)(random)];
     }
-    text::TextValue converted{std::string_view(raw)};
+    const std::size_t mark = std::min(raw.find("\x1A\x1A"), raw.size());
+    text::TextValue converted{std::string_view(raw).substr(0, mark)};
     convertLineBreaks(converted);
     std::string expected(2 * raw.size() + 2, '\0');
     char* expectedEnd = console::putTextLine(converted.view(), expected.data());
@@ -102,6 +104,7 @@ TEST(LineBreaksTest, StreamingAPieceIsConvertingItAndWritingItOnTheStream) {
     streamed.resize(static_cast<std::size_t>(piece.end - streamed.data()));
     ASSERT_EQ(streamed, expected);
     ASSERT_EQ(piece.converted, converted.view().size());
+    ASSERT_EQ(piece.taken, mark);
   }
   // Thousands of stretches, each with a line feed in every other byte.
   std::string pairs;
@@ -112,6 +115,7 @@ TEST(LineBreaksTest, StreamingAPieceIsConvertingItAndWritingItOnTheStream) {
       std::string_view(streamed.data(), static_cast<std::size_t>(piece.end - streamed.data())),
       pairs);
   EXPECT_EQ(piece.converted, 5000u);
+  EXPECT_EQ(piece.taken, pairs.size());
 }
 
 }  // namespace
