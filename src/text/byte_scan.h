@@ -60,19 +60,6 @@ std::size_t firstMarked(Bytes bytes, Hits hits) {
   return sizeof(Bytes);
 }
 
-// One bit per byte of a vector of marks (each byte all ones or all zeros), the
-// first byte's lowest: the machine's own instruction where there is one.
-inline std::uint32_t bitsOf(Bytes16 marked) {
-#if defined(__SSE2__)
-  using Chars16 = char __attribute__((vector_size(16)));
-  return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars16>(marked)));
-#else
-  std::uint32_t bits = 0;
-  for (int i = 0; i < 16; ++i) bits |= std::uint32_t{marked[i] & 1u} << i;
-  return bits;
-#endif
-}
-
 // The same, from the byte `skip` on.
 template <class Bytes, class Hits>
 std::size_t firstMarkedFrom(Bytes bytes, Hits hits, std::size_t skip) {
