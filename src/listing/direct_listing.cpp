@@ -80,6 +80,32 @@ std::size_t lineBytesOf(const ListingPlan::Field& field) {
   return 0;
 }
 
+// A date field's item: month / day / year, from the stored year (4), month (2) and
+// day (2), as the parts the field text has of bytes 5 and 6, 7 and 8, 3 and 4.
+class MonthDayYear {
+ public:
+  explicit MonthDayYear(std::string_view field) {
+    if (field.size() >= 8) {
+      const char* f = field.data();
+      bytes_ = {f[4], f[5], '/', f[6], f[7], '/', f[2], f[3]};
+      size_ = 8;
+      return;
+    }
+    auto part = [field](std::size_t position) {
+      return position > field.size() ? std::string_view() : field.substr(position - 1, 2);
+    };
+    for (std::string_view piece :
+         {part(5), std::string_view("/"), part(7), std::string_view("/"), part(3)}) {
+      for (char byte : piece) bytes_[size_++] = byte;
+    }
+  }
+  operator std::string_view() const { return {bytes_.data(), size_}; }  // NOLINT: a text
+
+ private:
+  std::array<char, 8> bytes_{};
+  std::size_t size_ = 0;
+};
+
 // The runs of fields up to each memo field, with their rooms (direct_listing.h, 1).
 std::vector<ListingPlan::Run> runsOf(const std::vector<ListingPlan::Field>& fields,
                                      int recordRoom) {
@@ -210,21 +236,9 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
       case Print::character:
         out = console::putTextLine(bytes, out);
         break;
-      case Print::date: {
-        // Month / day / year, from the stored year (4), month (2) and day (2):
-        // the parts the field text has of bytes 5 and 6, 7 and 8, 3 and 4.
-        auto part = [bytes](std::size_t position) {
-          return position > bytes.size() ? std::string_view() : bytes.substr(position - 1, 2);
-        };
-        std::array<char, 8> date;
-        char* end = date.data();
-        for (std::string_view piece :
-             {part(5), std::string_view("/"), part(7), std::string_view("/"), part(3)}) {
-          end = std::copy(piece.begin(), piece.end(), end);
-        }
-        out = console::putTextLine({date.data(), static_cast<std::size_t>(end - date.data())}, out);
+      case Print::date:
+        out = console::putTextLine(MonthDayYear(bytes), out);
         break;
-      }
       case Print::logical:
         out = console::putNumberLine(plan_->logicalText(bytes == "T" || bytes == "Y"), out);
         break;
@@ -248,7 +262,9 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
     }
   }
   console::commitStreamLines(out);
-  text::assignText(fieldText_, fieldBytes(record, fields[run.end - 1]));
+  // The field text's bytes are dead: each field's text is cut before it is read.
+  // Its room is that of the run's last field's text.
+  fieldText_.resize(fields[run.end - 1].length);
 }
 
 // ---- memo texts -----------------------------------------------------------------

@@ -15,10 +15,12 @@
 //    so ListingPlan works out once per table, for each run of fields up to a memo
 //    field, the most room its steps ever hold beside what exists when it begins.
 //    When the free room covers that, no step of the run can fail for room, and
-//    after it the store holds what the step-by-step listing leaves: the record text,
-//    of the record length, and the field text of the run's last field, which the
-//    direct listing assigns. When it does not, the rest of the record is listed step
-//    by step from the record text, which then gets the record's bytes.
+//    after it the store holds the room the step-by-step listing leaves: the record
+//    text's, of the record length, and that of the field text of the run's last
+//    field. The bytes of those two texts are dead: the step-by-step listing cuts each
+//    field's text before it reads it and reads a record text it has just filled.
+//    When the room does not fit, the rest of the record is listed step by step from
+//    the record text, which then gets the record's bytes.
 // 2. The output. On the stream route at a line start (console::streamAtLineStart),
 //    a field's item with its line end is its stream form and 13 10, and the next
 //    item starts at a line start again, so a record's items are written as lines.
