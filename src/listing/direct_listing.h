@@ -42,15 +42,15 @@
 //    fails), whose record length is below 1, or whose records' lines need more than
 //    console::streamLinesLimit bytes has no plan: it is listed step by step.
 // 5. Memo texts (MemoText::printDirectly). Each block is read where the memo file
-//    lends it, its end mark found there, and its bytes written once, converted and
-//    in the stream's form (streamMemoPiece), into the stream; the texts of the
-//    gathering end as the step-by-step gathering leaves them (the memo or gathered
-//    text holds the converted text, the block text the last block text). It is taken
-//    when the free room covers the most that a gathering can hold (memoRoomBound,
-//    memo_text.h), so that no step of it can fail for room. It serves the special
-//    keys at its start and notes its other steps (a pause shows and empties the
-//    stream, under lines not yet kept), so each failure names its own step; a memo
-//    text that fails writes nothing, since its lines are kept only once it is whole.
+//    lends it, and its bytes up to the end mark are written once, converted and in
+//    the stream's form (streamMemoPiece), into the stream; the texts of the
+//    gathering end with the room the step-by-step gathering leaves them (the
+//    converted memo or gathered text's, the last block text's), their bytes dead
+//    (memo_text.h). It is taken when the free room covers the most that a gathering
+//    can hold (memoRoomBound, memo_text.h), so that no step of it can fail for room. It serves the
+//    special keys at its start and notes its other steps (a pause shows and empties the stream,
+//    under lines not yet kept), so each failure names its own step; a memo text that fails writes
+//    nothing, since its lines are kept only once it is whole.
 #pragma once
 
 #include <array>

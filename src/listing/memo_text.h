@@ -32,8 +32,9 @@ constexpr int memoRoomBound = text::roomFor(memoBlockSize) + text::roomFor(memoT
                               text::roomFor(memoTextLimit + memoBlockSize);
 
 // The memo buffer and the texts of the gathering. They live as long as their
-// owner, the listing's state, for the whole run, and keep their last values (and
-// room in the text store) from one memo field to the next.
+// owner, the listing's state, for the whole run, and keep their room in the text
+// store from one memo field to the next. Their bytes are dead once a memo text is
+// written: each is given a new value before it is read again.
 class MemoText {
  public:
   // Prints the memo text of the field; a block number below 1 (a blank field text
