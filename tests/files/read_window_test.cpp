@@ -300,8 +300,7 @@ class WindowFillTest : public ::testing::Test {
   }
   std::size_t largestRead() const {
     std::size_t largest = 0;
-    for (const ReadRequest& request : host.reads)
-      largest = std::max(largest, request.size);
+    for (const ReadRequest& request : host.reads) largest = std::max(largest, request.size);
     return largest;
   }
 
@@ -324,7 +323,7 @@ TEST_F(WindowFillTest, FillsGrowWhileTheReaderGoesStraightOnAndStartSmallAfterAJ
   readAtPosition(tableFileNumber, 512 * 1001 + 1, bytesOf(block));
   readAtPosition(tableFileNumber, 512 * 3 + 1, bytesOf(block));
   EXPECT_EQ(host.reads, (std::vector<ReadRequest>{{512 * 1000, ReadWindow::minFillBytes},
-                                                           {512 * 3, ReadWindow::minFillBytes}}));
+                                                  {512 * 3, ReadWindow::minFillBytes}}));
 }
 
 TEST_F(WindowFillTest, AFillNeverReachesPastThePromisedSizeNorServesWhatLiesThere) {
@@ -349,11 +348,11 @@ TEST_F(WindowFillTest, AFillServedShortTurnsTheWindowOffAndTheRequestIsReadExact
   setPosition(tableFileNumber, 1);
   EXPECT_EQ(read(4), "aaaa");
   EXPECT_EQ(host.reads, (std::vector<ReadRequest>{{49'990, ReadWindow::minFillBytes},
-                                                           {50'000, ReadWindow::minFillBytes - 10},
-                                                           {49'990, 20},  // exactly
-                                                           {50'000, 10},
-                                                           {50'000, 20},
-                                                           {0, 4}}));
+                                                  {50'000, ReadWindow::minFillBytes - 10},
+                                                  {49'990, 20},  // exactly
+                                                  {50'000, 10},
+                                                  {50'000, 20},
+                                                  {0, 4}}));
 }
 
 TEST_F(WindowFillTest, ABadBlockFailsOnlyTheRequestThatReachesItWithItsOwnCode) {
