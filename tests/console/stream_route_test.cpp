@@ -222,7 +222,6 @@ TEST(StreamRouteTest, EveryEndOfTheRunWritesTheHeldBytesFirst) {
   }
 }
 
-
 // The direct road's lines are the bytes writeItem writes at a line start: texts of
 // every length the short copies cover and beyond, made of bytes that act on the
 // stream and of plain ones; number texts; several lines kept at once.

@@ -1,8 +1,7 @@
 // The bundled sample tables, listed as the README shows them, against listings
 // that were reviewed line by line.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "support/file_snapshot.h"
