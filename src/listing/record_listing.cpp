@@ -127,7 +127,7 @@ void TableListing::printNumericField(const TextValue& fieldText, const FieldDesc
   double value = text::readNumber(fieldText);
   if (divides) {
     checkBreak(step::readDecimalCount);
-    value /= decimalDivisor(field.decimalCount).divisor;
+    value /= text::powerOfTen(decimalDivisor(field.decimalCount).power);
   }
   checkBreak(step::printNumeric);
   writeItem(value, true);
@@ -140,12 +140,8 @@ const TableListing::DecimalDivisor& TableListing::decimalDivisor(std::uint8_t de
   std::optional<DecimalDivisor>& known = decimalDivisors_[decimalCount];
   if (!known) {
     const char byte = static_cast<char>(decimalCount);
-    DecimalDivisor divisor{text::powerOfTen(text::readNumber(std::string_view(&byte, 1))), -1};
-    // A one-byte text reads as a single digit at most: 10^0 to 10^9.
-    for (int k = 0; k <= 9 && divisor.power < 0; ++k) {
-      if (text::powerOfTen(k) == divisor.divisor) divisor.power = k;
-    }
-    known = divisor;
+    // A one-byte text reads as one digit at most: a digit's value, or 0 for no number.
+    known = DecimalDivisor{static_cast<std::int8_t>(text::readNumber(std::string_view(&byte, 1)))};
   }
   return *known;
 }

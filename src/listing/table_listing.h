@@ -51,11 +51,11 @@ class TableListing {
   };
   void printFieldValue(const text::TextValue& fieldText, const ListedField& listed);
   void printNumericField(const text::TextValue& fieldText, const FieldDescriptor& field);
-  // What a decimal count's one-byte text divides by, and the k with divisor = 10^k
-  // (-1 when there is none), which text::fieldNumberText takes.
+  // What a decimal count's one-byte text divides by: 10^power, power from 0 to 9,
+  // which text::fieldNumberText takes too. A byte (two with its optional) apiece,
+  // so the table of them costs a run's start no clearing to speak of.
   struct DecimalDivisor {
-    double divisor = 1;
-    int power = 0;
+    std::int8_t power = 0;
   };
   const DecimalDivisor& decimalDivisor(std::uint8_t decimalCount);
 

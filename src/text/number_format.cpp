@@ -3,13 +3,15 @@
 // A double is shown by its 16 significant digits, rounded to the nearest 16-digit
 // decimal of its exact binary value. Whole numbers up to 2^53 are their own digits;
 // other values from 10^-17 up to 10^16 get those digits exactly in 128-bit integer
-// arithmetic; every other value goes to std::to_chars, which rounds exactly as well.
+// arithmetic; every other value goes to the C library's printf, which rounds exactly
+// as well. Nothing here needs the math library (text/number_reading.cpp says why).
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -212,12 +214,14 @@ bool roundExactly(double magnitude, RoundedDecimal& out) {
   return true;
 }
 
-// Any finite, non-zero magnitude: "d.ddddddddddddddde+XX" from std::to_chars.
+// Any finite, non-zero magnitude: "d.ddddddddddddddde+XX" from snprintf. glibc's
+// printf prints the exact binary value rounded to nearest (the run's only rounding
+// mode); no value that comes this way lies halfway between two 16-digit decimals.
+// The point is one byte, "." in the C locale, which holds: the tool never sets one.
 void roundByLibrary(double magnitude, RoundedDecimal& out) {
   std::array<char, 32> text{};
-  char* end = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                            std::chars_format::scientific, doubleDigits - 1)
-                  .ptr;
+  const int length = std::snprintf(text.data(), text.size(), "%.15e", magnitude);
+  char* end = text.data() + length;
   char* letter = std::find(text.data(), end, 'e');
   int exponent = 0;
   std::from_chars(letter + 2, end, exponent);

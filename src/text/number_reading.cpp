@@ -5,13 +5,16 @@
 // the text and a NUL byte all end a number alike, so the work is bounded and no
 // byte string can make it read past its end. The decimal digits are gathered into
 // an integer significand and a power of ten; turning those into the nearest double
-// is either one exact IEEE operation or std::from_chars on a short canonical string.
-// The plain texts of numeric fields take a shorter way to the same double.
+// is either one exact IEEE operation or the C library's strtod on a short canonical
+// string. The plain texts of numeric fields take a shorter way to the same double.
+//
+// Nothing here needs the math library: the tool links only the C library, which
+// saves loading one more shared library at every start.
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -137,6 +140,19 @@ DecimalNumber scanDecimal(Scanner& scan) {
   return number;
 }
 
+// The double nearest to significand * 10^power, rounded once, by strtod of
+// "<significand>e<power>". glibc's strtod rounds correctly (to nearest, ties to
+// even: the run's only rounding mode), and it gives a value too small for a
+// subnormal as 0. The text has no decimal point, the one byte of the form that
+// depends on the locale; the tool never sets a locale anyway, so the C locale holds.
+double correctlyRounded(std::uint64_t significand, int power) {
+  std::array<char, 32> text{};  // 20 digits, "e", a sign and 5 digits at most, then NUL
+  char* letter = std::to_chars(text.data(), text.data() + 20, significand).ptr;
+  *letter = 'e';
+  std::to_chars(letter + 1, text.data() + text.size() - 1, power);
+  return std::strtod(text.data(), nullptr);
+}
+
 // The double nearest to significand * 10^power, for a significand other than 0.
 // Failure 6 when the exact value is not below the largest finite double.
 double nearestDouble(std::uint64_t significand, int digits, int power) {
@@ -153,15 +169,7 @@ double nearestDouble(std::uint64_t significand, int digits, int power) {
     return power >= 0 ? exact * exactPowersOfTen[static_cast<std::size_t>(power)]
                       : exact / exactPowersOfTen[static_cast<std::size_t>(-power)];
   }
-  // "<18 digits>e<power>" with the power well inside ±400 by now.
-  std::array<char, 32> buffer{};
-  char* letter = std::to_chars(buffer.data(), buffer.data() + 18, significand).ptr;
-  *letter = 'e';
-  char* end = std::to_chars(letter + 1, buffer.data() + buffer.size(), power).ptr;
-  double value = 0.0;
-  auto result = std::from_chars(buffer.data(), end, value);
-  // Too large was ruled out above; out of range here means too small for a subnormal.
-  return result.ec == std::errc::result_out_of_range ? 0.0 : value;
+  return correctlyRounded(significand, power);
 }
 
 [[noreturn]] void suffixMismatch() { run::raiseFailure(run::FailureCode::typeMismatch); }
@@ -262,10 +270,17 @@ double readNumber(TextArg text) {
 }
 
 std::int32_t toInteger32(double x) {
-  // Rounding to nearest is the run's only rounding mode, so this halves to even.
-  double rounded = std::nearbyint(x);
-  if (!fitsInteger32(rounded)) run::raiseFailure(run::FailureCode::overflow);  // NaN too
-  return static_cast<std::int32_t>(rounded);
+  // The values that round into the 32-bit range, halves to even: -2147483648.5
+  // rounds to -2147483648, 2147483647.5 to 2147483648. NaN fails here too.
+  if (!(x >= -2147483648.5 && x < 2147483647.5)) run::raiseFailure(run::FailureCode::overflow);
+  // The conversion drops the fraction, which is then exact: x and its whole part
+  // differ by less than 1, in bits that x itself holds.
+  auto whole = static_cast<std::int64_t>(x);
+  double fraction = x - static_cast<double>(whole);
+  bool odd = (whole & 1) != 0;
+  if (fraction > 0.5 || (fraction == 0.5 && odd)) ++whole;
+  if (fraction < -0.5 || (fraction == -0.5 && odd)) --whole;
+  return static_cast<std::int32_t>(whole);
 }
 
 int compareInteger32(std::int32_t a, std::int32_t b) { return (a > b) - (a < b); }
@@ -275,14 +290,11 @@ std::int32_t multiplyInteger32(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
-double powerOfTen(double e) {
-  double whole = std::trunc(e);
-  if (whole == e && std::fabs(e) <= 22.0) {
-    auto index = static_cast<std::size_t>(std::fabs(e));
-    // 10^k is an exact double up to k = 22; its reciprocal is rounded once.
-    return e >= 0 ? exactPowersOfTen[index] : 1.0 / exactPowersOfTen[index];
+double powerOfTen(int k) {
+  if (k >= 0 && k < static_cast<int>(exactPowersOfTen.size())) {
+    return exactPowersOfTen[static_cast<std::size_t>(k)];
   }
-  return std::pow(10.0, e);
+  return correctlyRounded(1, k);
 }
 
 }  // namespace kalmirox::text

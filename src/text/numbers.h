@@ -21,8 +21,10 @@ std::int32_t toInteger32(double x);
 int compareInteger32(std::int32_t a, std::int32_t b);
 // The low 32 bits of a * b, as a signed value. Never fails.
 std::int32_t multiplyInteger32(std::int32_t a, std::int32_t b);
-// 10 raised to e; exact for the whole numbers 0 to 9.
-double powerOfTen(double e);
+// 10 raised to the integer k: exact from 10^0 to 10^22 (the powers of ten that are
+// doubles), the double nearest to it for every other k (0 and infinity far out).
+// The listing's k is a decimal count's one-byte text read as a number: 0 to 9.
+double powerOfTen(int k);
 
 // ---- writing numbers as texts ---------------------------------------------------
 

@@ -2,6 +2,7 @@
 // its fixed and exponent forms, the non-finite forms, and the decimal digits that
 // digit fields are filled from.
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -337,6 +338,50 @@ TEST_F(NumberFormatTest, SixteenDigitsMatchTheCorrectlyRoundedDecimal) {
       expectCorrectlyRounded(x);
     }
   }
+}
+
+// The 16 digits of every double are bit for bit those of std::to_chars in scientific
+// form with 15 digits after the point, whichever way they were worked out: over
+// doubles of every bit pattern (most of them far outside the exact integer ways,
+// where the C library's printf rounds), subnormals, both sides of every power of two
+// and of ten, and the doubles nearest to where the 16 digits carry into a 17th.
+TEST_F(NumberFormatTest, SixteenDigitsAreThoseOfToCharsForEveryKindOfDouble) {
+  std::mt19937_64 random(20261224);
+  int compared = 0;
+  auto expectAsToChars = [&](double x) {
+    if (x == 0 || !std::isfinite(x)) return;
+    char text[40] = {};  // to_chars ends no text: the NULs after it do
+    std::to_chars(text, text + sizeof text - 1, std::fabs(x), std::chars_format::scientific, 15);
+    const std::string_view printed(text);  // "d.ddddddddddddddde+XX"
+    std::string digits = std::string(1, text[0]) + std::string(text + 2, text + 17);
+    int exponent = std::atoi(text + 18) - 15;  // of the 16th digit
+    while (digits.size() > 1 && digits.back() == '0') {
+      digits.pop_back();
+      ++exponent;
+    }
+    const DecimalDigits shown = decimalDigits(x);
+    ++compared;
+    if (shown.view() != digits || shown.exponent != exponent || shown.negative != (x < 0)) {
+      ADD_FAILURE() << printed << ": " << shown.view() << "e" << shown.exponent;
+    }
+  };
+  auto withNeighbours = [&](double x) {
+    expectAsToChars(x);
+    expectAsToChars(std::nextafter(x, 0.0));
+    expectAsToChars(std::nextafter(x, std::numeric_limits<double>::infinity()));
+  };
+  for (int i = 0; i < 1'000'000; ++i) expectAsToChars(fromBits(random()));
+  for (int i = 0; i < 100'000; ++i)
+    expectAsToChars(fromBits(random() & ((std::uint64_t{1} << 52) - 1)));
+  for (int e = -1074; e <= 1023; ++e) withNeighbours(std::ldexp(1.0, e));
+  for (int k = -323; k <= 308; ++k) {
+    const std::string power = "1e" + std::to_string(k);
+    const std::string carry = "9.9999999999999995e" + std::to_string(k);  // halfway to 10^(k+1)
+    withNeighbours(std::strtod(power.c_str(), nullptr));
+    withNeighbours(std::strtod(carry.c_str(), nullptr));
+  }
+  withNeighbours(std::numeric_limits<double>::max());
+  EXPECT_GT(compared, 1'100'000);
 }
 
 // What numeric fields print: whole numbers (random ones up to 2^53, and both sides of

@@ -363,6 +363,92 @@ TEST_F(NumberReadingTest, DecimalTextsReadAsTheirCorrectlyRoundedDouble) {
   }
 }
 
+// The general way rounds "<digits>e<power>" once, through the C library's strtod:
+// bit for bit the double that std::from_chars makes of the same digits (0 where it
+// finds them too small for a subnormal), over texts of 1 to 18 significant digits
+// with every exponent up to the largest double, and over the hardest ones: the
+// 18-digit decimals nearest to the midpoint of two neighbouring doubles and their
+// neighbours, and the midpoints that 18 digits hold exactly, which round to even.
+TEST_F(NumberReadingTest, GeneralTextsReadBitForBitAsFromCharsRoundsTheirDigits) {
+  std::mt19937_64 random(20261224);
+  int compared = 0;
+  // The text "<digits>E<power>", the point put in at `pointAt` digits (none at 0).
+  auto expectAsFromChars = [&](const std::string& digits, int power, bool negative,
+                               std::size_t pointAt) {
+    std::string canonical = digits + "e" + std::to_string(power);
+    double expected = 0;
+    const auto result =
+        std::from_chars(canonical.data(), canonical.data() + canonical.size(), expected);
+    if (result.ec == std::errc::result_out_of_range) expected = 0;
+    if (negative && expected != 0) expected = -expected;
+    std::string text = digits;
+    if (pointAt > 0) text.insert(pointAt, ".");
+    const int shown = power + (pointAt > 0 ? static_cast<int>(digits.size() - pointAt) : 0);
+    text = (negative ? "-" : "") + text + "E" + std::to_string(shown);
+    double value = 0;
+    try {
+      value = read(text);
+    } catch (const RunFailure& failure) {
+      ADD_FAILURE() << text << ": failure " << int(failure.number());
+      return;
+    }
+    ++compared;
+    if (std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(expected)) {
+      ADD_FAILURE() << text << " read " << bitsOf(value) << ", from_chars " << bitsOf(expected);
+    }
+  };
+  auto randomDigits = [&](int count) {
+    std::string digits(1, static_cast<char>('1' + random() % 9));
+    while (static_cast<int>(digits.size()) < count)
+      digits += static_cast<char>('0' + random() % 10);
+    return digits;
+  };
+  // Below the largest double: 0.s * 10^309 with s padded to 18 digits under 179769313486231571.
+  auto belowLargest = [](const std::string& digits, int power) {
+    const int point = static_cast<int>(digits.size()) + power;
+    return point < 309 ||
+           (point == 309 && (digits + std::string(18 - digits.size(), '0')) < "179769313486231571");
+  };
+  for (int i = 0; i < 1'000'000; ++i) {
+    const int count =
+        i % 3 == 0 ? 1 + static_cast<int>(random() % 18) : 16 + static_cast<int>(random() % 3);
+    std::string digits = randomDigits(count);
+    const int power = static_cast<int>(random() % 700) - 360 - count;
+    if (!belowLargest(digits, power)) continue;
+    const std::size_t pointAt = random() % 4 == 0 ? 1 + random() % digits.size() : 0;
+    expectAsFromChars(digits, power, random() % 2 == 0, pointAt);
+  }
+  // The midpoint of a double and the next one up is exact in long double; printf
+  // gives its nearest 18-digit decimal, and one unit either side goes with it.
+  for (int i = 0; i < 300'000; ++i) {
+    double low = 0;
+    do {
+      low = std::bit_cast<double>(random() >> 1);
+    } while (!(low < std::numeric_limits<double>::max()));
+    const long double middle = (static_cast<long double>(low) +
+                                std::nextafter(low, std::numeric_limits<double>::infinity())) /
+                               2;
+    char printed[48];
+    std::snprintf(printed, sizeof printed, "%.17Le", middle);
+    const std::string shown = printed;
+    const std::uint64_t nearest = std::stoull(shown.substr(0, 1) + shown.substr(2, 17));
+    const int power = std::stoi(shown.substr(shown.find('e') + 1)) - 17;
+    for (std::uint64_t digits : {nearest - 1, nearest, nearest + 1}) {
+      std::string text = std::to_string(digits);
+      if (text.size() == 18 && belowLargest(text, power)) expectAsFromChars(text, power, false, 0);
+    }
+  }
+  // Odd multiples of 2^(e - 53), from 2^53 to 2^58: halfway between two doubles, in
+  // 16 to 18 digits.
+  for (int i = 0; i < 200'000; ++i) {
+    const int e = 53 + static_cast<int>(random() % 6);
+    const std::uint64_t m = (std::uint64_t{1} << 52) + random() % (std::uint64_t{1} << 52);
+    const std::uint64_t halfway = (2 * m + 1) << (e - 53);
+    expectAsFromChars(std::to_string(halfway), 0, random() % 2 == 0, 0);
+  }
+  EXPECT_GT(compared, 2'000'000);
+}
+
 // Numeric field texts: a sign, digits and a point, then the end of the text. Up to
 // 2^53 their digits give the double in one rounding; beyond it, or with more digits
 // than 64 bits hold, they are read as any other decimal text.
@@ -554,15 +640,79 @@ TEST_F(IntegerConversionTest, CompareAndMultiply) {
   EXPECT_EQ(multiplyInteger32(2147483647, 2147483647), 1);
 }
 
-TEST_F(IntegerConversionTest, PowerOfTenIsExactForTheDecimalCounts) {
-  double power = 1;
-  for (int e = 0; e <= 9; ++e) {
-    EXPECT_EQ(powerOfTen(e), power) << e;
-    power *= 10;
+// toInteger32 rounds as std::nearbyint does in the run's one rounding mode (to
+// nearest, halves to even), and fails with 6 exactly where that leaves the 32-bit
+// range: over doubles of every bit pattern, over the 32-bit range and just past it,
+// and over the halves, with the doubles on either side of each.
+TEST_F(IntegerConversionTest, ToInteger32RoundsAsNearbyintOverEveryKindOfDouble) {
+  std::mt19937_64 random(1224);
+  int compared = 0;
+  auto expectAsNearbyint = [&](double x) {
+    const double rounded = std::nearbyint(x);
+    std::optional<std::int32_t> expected;
+    if (rounded >= -2147483648.0 && rounded <= 2147483647.0) {
+      expected = static_cast<std::int32_t>(rounded);
+    }
+    std::optional<std::int32_t> value;
+    const std::optional<FailureCode> failure = support::failureOf([&] { value = toInteger32(x); });
+    ++compared;
+    if (value != expected ||
+        failure != (expected ? std::nullopt : std::optional(FailureCode::overflow))) {
+      ADD_FAILURE() << bitsOf(x) << " (" << x << "): nearbyint " << rounded;
+    }
+  };
+  constexpr double twoTo31 = 2147483648.0;
+  for (double edge :
+       {0.0, 0.5, 1.5, 2.5, twoTo31 - 1.5, twoTo31 - 1, twoTo31 - 0.5, twoTo31, twoTo31 + 0.5,
+        twoTo31 + 1, 0x1p52, 0x1p53, 1e300, std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
+    for (double x : {edge, -edge}) {
+      expectAsNearbyint(x);
+      expectAsNearbyint(std::nextafter(x, -std::numeric_limits<double>::infinity()));
+      expectAsNearbyint(std::nextafter(x, std::numeric_limits<double>::infinity()));
+    }
   }
-  EXPECT_EQ(powerOfTen(-0.0), 1.0);
-  EXPECT_EQ(powerOfTen(22), 1e22);
-  EXPECT_EQ(powerOfTen(-3), 0.001);
+  for (int i = 0; i < 100'000; ++i) expectAsNearbyint(std::bit_cast<double>(random()));
+  std::uniform_real_distribution<double> range(-twoTo31 - 4, twoTo31 + 4);
+  std::uniform_real_distribution<double> small(-8, 8);
+  for (int i = 0; i < 1'000'000; ++i) expectAsNearbyint(i % 4 == 0 ? small(random) : range(random));
+  for (int i = 0; i < 400'000; ++i) {
+    const auto whole = static_cast<double>(
+        static_cast<std::int64_t>(random() % (std::uint64_t{1} << 33)) - (std::int64_t{1} << 32));
+    const double half = whole + 0.5;  // exact: below 2^52
+    expectAsNearbyint(half);
+    expectAsNearbyint(std::nextafter(half, whole));
+    expectAsNearbyint(std::nextafter(half, whole + 1));
+  }
+  EXPECT_GT(compared, 2'000'000);
+}
+
+// powerOfTen(k) is exact from 10^0 to 10^22, the powers of ten that are doubles,
+// and their reciprocals are rounded once; every k gives the correctly rounded 10^k,
+// bit for bit what std::from_chars makes of "1e<k>". (std::pow agrees but where it
+// is not correctly rounded itself: this host's at 10^23, a tie it rounds away from
+// the even neighbour, and at 10^210.)
+TEST_F(IntegerConversionTest, PowerOfTenIsTheCorrectlyRoundedPowerForEveryExponent) {
+  double exact = 1;
+  for (int k = 0; k <= 22; ++k) {
+    EXPECT_EQ(powerOfTen(k), exact) << k;
+    EXPECT_EQ(powerOfTen(-k), 1 / exact) << -k;
+    exact *= 10;
+  }
+  std::vector<int> exponents;
+  for (int k = -400; k <= 400; ++k) exponents.push_back(k);
+  exponents.insert(exponents.end(), {-2147483647 - 1, -100000, 100000, 2147483647});
+  for (int k : exponents) {
+    const std::string text = "1e" + std::to_string(k);
+    double expected = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (result.ec == std::errc::result_out_of_range) {
+      expected = k < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(powerOfTen(k)), std::bit_cast<std::uint64_t>(expected))
+        << k << ": " << bitsOf(powerOfTen(k)) << ", from_chars " << bitsOf(expected);
+  }
 }
 
 }  // namespace
