@@ -1,5 +1,7 @@
 #include "files/open_file_table.h"
 
+#include <new>
+
 #include "failure/failure.h"
 #include "text/text.h"
 
@@ -8,9 +10,8 @@ namespace kalmirox::files {
 OpenFileTable::~OpenFileTable() { closeAll(); }
 
 ByteFile* OpenFileTable::find(FileNumber number) {
-  if (number < 1 || number > maxFileNumber) return nullptr;
-  std::optional<ByteFile>& entry = entries_[static_cast<std::size_t>(number)];
-  return entry ? &*entry : nullptr;
+  auto entry = entries_.find(number);
+  return entry != entries_.end() ? &entry->second : nullptr;
 }
 
 void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
@@ -19,17 +20,22 @@ void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
     host_->close(opened.handle);
     run::raiseFailure(run::FailureCode::outOfMemory);
   }
-  entries_[static_cast<std::size_t>(number)].emplace(opened, access, std::move(hostPath),
-                                                     windowed_);
+  try {
+    entries_.try_emplace(number, opened, access, std::move(hostPath), windowed_);
+  } catch (const std::bad_alloc&) {  // no storage for the entry: failure 7 at the top of the run
+    host_->close(opened.handle);
+    text::theStore().give(openFileEntryRoom);
+    throw;
+  }
 }
 
 int OpenFileTable::closeAll() {
   int firstRefusal = 0;
-  for (std::optional<ByteFile>& entry : entries_) {
-    if (!entry) continue;
-    int refusal = host_->close(entry->handle());
+  while (!entries_.empty()) {  // in the order of the numbers
+    auto entry = entries_.begin();
+    int refusal = host_->close(entry->second.handle());
     if (firstRefusal == 0) firstRefusal = refusal;
-    entry.reset();
+    entries_.erase(entry);
     text::theStore().give(openFileEntryRoom);
   }
   return firstRefusal;

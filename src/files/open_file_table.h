@@ -12,9 +12,9 @@
 // reaches the run's table.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -108,7 +108,9 @@ class OpenFileTable {
   FileSystem* host_ = &hostFileSystem();
   bool outputDiverted_ = false;
   bool windowed_ = true;
-  std::array<std::optional<ByteFile>, maxFileNumber + 1> entries_;  // by file number; 0 unused
+  // By file number, each made when its file is entered: the run opens two at most,
+  // and a table of all 255 numbers cost every start a 28 KiB clearing.
+  std::map<FileNumber, ByteFile> entries_;
 };
 
 namespace detail {
