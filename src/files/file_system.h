@@ -53,6 +53,10 @@ class FileSystem {
   virtual std::optional<std::string> currentDirectory() = 0;
   // The names in a directory, "." and ".." left out; nullopt when it cannot be listed.
   virtual std::optional<std::vector<std::string>> listDirectory(const std::string& path) = 0;
+  // Whether `path` names an entry of its directory by exactly its last component,
+  // as that directory's listing would show it: a symbolic link counts as itself,
+  // whether or not it leads anywhere. False when the host cannot tell.
+  virtual bool hasEntry(const std::string& path) = 0;
   // One open request with no lock, judged with `access`: the refusal is the one that
   // access meets. The handle it gives can never write, whatever the access: for
   // reading and writing it reads only; for writing only it can neither read nor

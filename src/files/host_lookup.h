@@ -21,8 +21,10 @@ namespace kalmirox::files {
 std::optional<std::string> matchEntry(std::span<const std::string> entries,
                                       std::string_view component);
 
-// The host path for `route`. A directory that cannot be listed is not searched:
-// the component is passed on as it is, and the host's open judges it.
+// The host path for `route`. A component that the host has in the exact spelling
+// is taken without listing its directory, as the listing would prefer it. A
+// directory that cannot be listed is not searched: the component is passed on as
+// it is, and the host's open judges it.
 // Failure 76 when a directory component is missing from a listed directory.
 std::string locateOnHost(const HostRoute& route, FileSystem& host);
 

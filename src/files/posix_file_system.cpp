@@ -112,6 +112,11 @@ class PosixFileSystem final : public FileSystem {
     return names;
   }
 
+  bool hasEntry(const std::string& path) override {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+  }
+
   // The access is judged by an open with that access; the handle kept is a second
   // one without it, opened while the judged one still is (a FIFO's writer thus never
   // sees its last reader go, and the run's own writer never keeps a FIFO from its end).

@@ -72,6 +72,37 @@ TEST_F(LocateOnHostTest, AMissingFileKeepsTheUpperCasedNameAMissingDirectoryIs76
   EXPECT_FAILURE(locateOnHost(route("/WORK", {"DATA"}, true), host), FailureCode::pathNotFound);
 }
 
+// The exact spelling, where the host has it, is the listing's first choice: only
+// the directories of the other components are listed.
+TEST_F(LocateOnHostTest, ExactSpellingsAreTakenWithoutListingTheirDirectory) {
+  host.directories.insert("/WORK/DATA");
+  host.directories.insert("/WORK/data");
+  host.directories.insert("/WORK/DATA/sub");
+  host.files["/WORK/DATA/sub/CUST.DBF"];
+  host.files["/WORK/DATA/sub/cust.dbf"];
+  host.files["/WORK/DATA/sub/ORDERS.DBF"];
+  host.files["/WORK/DATA/sub/orders.dbt"];
+  struct Case {
+    std::vector<std::string> components;
+    std::string path;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {{"DATA", "SUB", "CUST.DBF"}, "/WORK/DATA/sub/CUST.DBF", {"/WORK/DATA"}},
+      {{"DATA", "SUB", "ORDERS.DBF"}, "/WORK/DATA/sub/ORDERS.DBF", {"/WORK/DATA"}},
+      {{"DATA", "SUB", "ORDERS.DBT"},
+       "/WORK/DATA/sub/orders.dbt",
+       {"/WORK/DATA", "/WORK/DATA/sub"}},
+      {{"DATA", "SUB", "NEW.DBF"}, "/WORK/DATA/sub/NEW.DBF", {"/WORK/DATA", "/WORK/DATA/sub"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    host.listedDirectories.clear();
+    EXPECT_EQ(locateOnHost(route("/WORK", c.components), host), c.path);
+    EXPECT_EQ(host.listedDirectories, c.listed);
+  }
+}
+
 TEST_F(LocateOnHostTest, ADirectoryThatCannotBeListedPassesTheNameOn) {
   // "/LOCKED" is not listable in the double: the host's open judges what follows.
   EXPECT_EQ(locateOnHost(route("/LOCKED", {"DATA", "CUST.DBF"}), host), "/LOCKED/DATA/CUST.DBF");

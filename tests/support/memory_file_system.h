@@ -59,6 +59,7 @@ class MemoryFileSystem final : public files::FileSystem {
   std::function<void()> onOpen;               // called at every open request
   std::function<void()> onPointAtNullDevice;  // called as a stream is pointed away
 
+  std::vector<std::string> listedDirectories;  // every listing asked for, in order
   std::vector<files::Access> openAttempts;
   std::vector<ReadRequest> reads;
   std::vector<files::FileHandle> openHandles;
@@ -67,6 +68,7 @@ class MemoryFileSystem final : public files::FileSystem {
   std::optional<std::string> currentDirectory() override { return cwd; }
 
   std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+    listedDirectories.push_back(path);
     if (directories.count(path) == 0) return std::nullopt;
     std::vector<std::string> names;
     std::string prefix = path == "/" ? "/" : path + "/";
@@ -79,6 +81,10 @@ class MemoryFileSystem final : public files::FileSystem {
     for (const std::string& directory : directories) addChild(directory);
     for (const auto& [file, contents] : files) addChild(file);
     return names;
+  }
+
+  bool hasEntry(const std::string& path) override {
+    return directories.count(path) != 0 || files.count(path) != 0;
   }
 
   files::OpenOutcome open(const std::string& path, files::Access access) override {
