@@ -245,9 +245,19 @@ void Console::writeBytes(std::string_view bytes) {
     for (char byte : bytes) writeByte(static_cast<std::uint8_t>(byte));
     return;
   }
-  // Most texts hold no byte below 14 at all: found so, they are copied whole. From
-  // the first such byte on, plain bytes are copied sixteen at a time, straight into
-  // the buffer, and only the bytes below 14 are looked at one by one.
+  // Most texts hold no byte below 14 at all: found so, they are copied whole, a
+  // short one (the structure report's pieces, most field values) in one move that
+  // looks at its bytes as it copies them. From the first such byte on, plain bytes
+  // are copied sixteen at a time, straight into the buffer, and only the bytes
+  // below 14 are looked at one by one.
+  if (bytes.size() <= shortTextSize) {
+    char* out = buffer_.space(bytes.size());
+    if (!copyShortText(bytes, out)) {
+      streamColumn_ += static_cast<int>(bytes.size());
+      buffer_.commit(out + bytes.size());
+      return;
+    }
+  }
   const std::size_t plain = text::findFirstHit(bytes, 0, actsOnStream);
   appendPlain(bytes.substr(0, plain));
   bytes.remove_prefix(plain);

@@ -16,6 +16,9 @@ std::size_t textFieldWidth(std::string_view t, std::size_t offset) {
   return closing - offset + 1;
 }
 
+// The bytes that may open a field: a backslash, and "#".
+constexpr bool opensField(char byte) { return byte == '\\' || byte == '#'; }
+
 }  // namespace
 
 void PictureTemplate::begin(text::TextArg templateText) {
@@ -28,23 +31,28 @@ void PictureTemplate::begin(text::TextArg templateText) {
 void PictureTemplate::scan(ByteSink& out) {
   std::string_view t = copy_.view();
   while (scanOffset_ < t.size()) {
-    char byte = t[scanOffset_];
-    if (byte == '\\') {
-      if (std::size_t width = textFieldWidth(t, scanOffset_); width != 0) {
-        waiting_ = {FieldKind::text, static_cast<int>(width)};
-        scanOffset_ += width;
-        return;
-      }
-    } else if (byte == '#') {
-      std::size_t runEnd = std::min(t.find_first_not_of('#', scanOffset_), t.size());
-      int width = static_cast<int>(runEnd - scanOffset_);
+    const std::size_t at = scanOffset_;
+    if (t[at] == '#') {
+      std::size_t runEnd = std::min(t.find_first_not_of('#', at), t.size());
+      int width = static_cast<int>(runEnd - at);
       if (width >= digitFieldLimit) run::raiseFailure(run::FailureCode::illegalFunctionCall);
       waiting_ = {FieldKind::digits, width};
       scanOffset_ = runEnd;
       return;
     }
-    out.write(t.substr(scanOffset_, 1));
-    ++scanOffset_;
+    if (t[at] == '\\') {
+      if (std::size_t width = textFieldWidth(t, at); width != 0) {
+        waiting_ = {FieldKind::text, static_cast<int>(width)};
+        scanOffset_ += width;
+        return;
+      }
+    }
+    // Literal bytes (a backslash that opens no field among them) go out in one piece,
+    // up to the next byte that may open a field.
+    std::size_t literalEnd = at + 1;
+    while (literalEnd < t.size() && !opensField(t[literalEnd])) ++literalEnd;
+    out.write(t.substr(at, literalEnd - at));
+    scanOffset_ = literalEnd;
   }
   waiting_ = {};
   scanOffset_ = 0;
