@@ -12,7 +12,6 @@ StreamedPiece by16(const char* raw, std::size_t size, char* out) {
 
 Pass widest() {
 #if defined(KALMIROX_WIDE_MEMO_PASSES)
-  if (__builtin_cpu_supports("avx512bw")) return by64;
   if (__builtin_cpu_supports("avx2")) return by32;
 #endif
   return by16;

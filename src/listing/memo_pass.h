@@ -1,10 +1,11 @@
 // The one pass of a memo text's piece into the stream (line_breaks.h,
-// streamMemoPiece), built for vectors of three widths: sixteen bytes, the
-// compiler's generic vectors, which every machine runs; and on x86-64, 32 bytes
-// (AVX2) and 64 (AVX-512BW), in files of their own compiled for those machines and
-// run only where the processor has them. All of them write the same bytes.
+// streamMemoPiece), built for vectors of two widths: sixteen bytes, the compiler's
+// generic vectors, which every machine runs; and on x86-64, 32 bytes, in a file of
+// its own compiled for AVX2 and run only where the processor has it. Both write
+// the same bytes. (64 bytes at a time, compiled for AVX-512BW, ran no faster than
+// 32 on bench/'s MEMO: the generic vectors turn each compare's mask into a vector.)
 //
-// This header and memo_pass_kernel.h are all those files include, and the kernel
+// This header and memo_pass_kernel.h are all that file includes, and the kernel
 // uses no inline function of a library header (only the compiler's builtins): no
 // function compiled for a wider machine can be the copy the linker keeps for code
 // that every machine runs.
@@ -32,7 +33,6 @@ using Pass = StreamedPiece (*)(const char* raw, std::size_t size, char* out);
 StreamedPiece by16(const char* raw, std::size_t size, char* out);
 #if defined(KALMIROX_WIDE_MEMO_PASSES)
 StreamedPiece by32(const char* raw, std::size_t size, char* out);  // AVX2 only
-StreamedPiece by64(const char* raw, std::size_t size, char* out);  // AVX-512BW only
 #endif
 
 // The widest pass this processor runs.

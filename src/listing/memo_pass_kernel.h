@@ -1,5 +1,5 @@
 // The memo pass (memo_pass.h) as a template over the width of its vectors, for
-// memo_pass.cpp and the files compiled for wider machines. Everything here has
+// memo_pass.cpp and the file compiled for a wider machine. Everything here has
 // internal linkage and uses no inline function of a library header (only the
 // compiler's builtins): each file gets its own copy of the code, compiled for its
 // own machine, and no copy compiled with wide instructions can be the one the
@@ -16,7 +16,6 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): one copy per mac
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
-using Bytes64 = std::uint8_t __attribute__((vector_size(64)));
 
 constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t carriageReturn = 13;
@@ -45,7 +44,7 @@ Words<Bytes> wordsOf(Bytes bytes) {
 }
 
 // Whether a vector of marks (all ones or zero in each byte) marks any byte: a wide
-// one folded in halves first, which stays in the vector registers.
+// one folded in halves first, in the vector registers.
 inline bool anyMarked(Bytes16 marks) {
   const Words<Bytes16> words = wordsOf(marks);
   return (words.word[0] | words.word[1]) != 0;
@@ -55,10 +54,6 @@ struct HalfOf;
 template <>
 struct HalfOf<Bytes32> {
   using type = Bytes16;
-};
-template <>
-struct HalfOf<Bytes64> {
-  using type = Bytes32;
 };
 template <class Bytes>
 bool anyMarked(Bytes marks) {

@@ -92,8 +92,6 @@ std::vector<PassCase> passCases() {
 #if defined(KALMIROX_WIDE_MEMO_PASSES)
   cases.push_back({"by32", memo_pass::by32,
                    __builtin_cpu_supports("avx2") ? "" : "this processor has no AVX2"});
-  cases.push_back({"by64", memo_pass::by64,
-                   __builtin_cpu_supports("avx512bw") ? "" : "this processor has no AVX-512BW"});
 #endif
   return cases;
 }
