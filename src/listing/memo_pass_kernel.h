@@ -68,12 +68,10 @@ std::size_t firstMarked(Bytes marks) {
   const Words<Bytes> words = wordsOf(marks);
   std::size_t i = 0;
   while (words.word[i] == 0) ++i;
-    // A word's first byte in memory is its lowest on a little-endian machine.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  const int zeros = __builtin_ctzll(words.word[i]);
-#else
-  const int zeros = __builtin_clzll(words.word[i]);
-#endif
+  // A word's first byte in memory is its lowest on a little-endian machine, its
+  // highest on a big-endian one.
+  constexpr bool littleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  const int zeros = littleEndian ? __builtin_ctzll(words.word[i]) : __builtin_clzll(words.word[i]);
   return 8 * i + static_cast<std::size_t>(zeros) / 8;
 }
 
@@ -121,7 +119,8 @@ struct Stretch {
 };
 
 // The line feeds of regular stretches, counted a lane at a time: each stretch adds
-// at most one to a lane, and the lanes are summed up before any can pass 255.
+// at most one to a lane, at most two stretches are added at once, and the lanes are
+// summed up before any can pass 255.
 template <class Bytes>
 class FeedCount {
  public:
