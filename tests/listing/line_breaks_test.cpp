@@ -1,16 +1,23 @@
 // Memo line breaks: LF removed, 141 turned into CR, nothing else changed.
 #include "listing/line_breaks.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "listing/memo_pass.h"
 #include "run/run_state.h"
 
 namespace kalmirox::listing {
 namespace {
 
+using namespace std::string_literals;
 using namespace std::string_view_literals;
 
 TEST(LineBreaksTest, HardAndSoftBreaksBecomeOneCarriageReturn) {
@@ -67,12 +74,119 @@ TEST(LineBreaksTest, AgreesWithTheByteByByteConversionOnMixedTexts) {
   EXPECT_EQ(text::theStore().used(), 0);
 }
 
-// The one pass from a memo text's raw bytes to its stream form agrees with the
-// conversion of the bytes before the first end mark followed by the console's own
-// stream form, and counts the converted bytes: texts of break pairs, lone breaks,
-// NULs, bytes 26 and plain runs, across the edges of the stretches.
-TEST(LineBreaksTest, StreamingAPieceIsConvertingItAndWritingItOnTheStream) {
-  run::RunState state;
+// ---- the one pass from a memo text's raw bytes into the stream ----------------
+
+// A pass, and why it cannot run here (empty when it can).
+struct PassCase {
+  const char* name;
+  memo_pass::Pass pass;
+  std::string missing;
+};
+
+StreamedPiece chosenPass(const char* raw, std::size_t size, char* out) {
+  return streamMemoPiece(std::string_view(raw, size), out);
+}
+
+std::vector<PassCase> passCases() {
+  std::vector<PassCase> cases = {{"chosen", chosenPass, ""}, {"by16", memo_pass::by16, ""}};
+#if defined(KALMIROX_WIDE_MEMO_PASSES)
+  cases.push_back({"by32", memo_pass::by32,
+                   __builtin_cpu_supports("avx2") ? "" : "this processor has no AVX2"});
+#endif
+  return cases;
+}
+
+// Each pass agrees with the conversion of the bytes before the first end mark
+// followed by the console's own stream form, counts the converted bytes and the
+// bytes taken, reads nothing outside the piece and writes nothing past its room.
+class MemoPassTest : public testing::TestWithParam<PassCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().missing.empty()) GTEST_SKIP() << GetParam().missing;
+  }
+
+  // The piece `raw`, placed `offset` bytes past a 64-byte boundary and ending where
+  // its storage ends, so that a read past it is seen by the address sanitizer.
+  static void expectStreamedAsConverted(std::string_view raw, std::size_t offset = 0) {
+    const std::size_t mark = std::min(raw.find("\x1A\x1A"), raw.size());
+    text::TextValue converted{raw.substr(0, mark)};
+    convertLineBreaks(converted);
+    std::string expected(2 * raw.size() + 2, '\0');
+    char* expectedEnd = console::putTextLine(converted.view(), expected.data());
+    expected.resize(static_cast<std::size_t>(expectedEnd - expected.data()) - 2);  // no line end
+
+    constexpr std::align_val_t alignment{64};
+    std::unique_ptr<char, void (*)(char*)> storage(
+        static_cast<char*>(::operator new(offset + raw.size() + 1, alignment)),
+        [](char* bytes) { ::operator delete(bytes, alignment); });
+    char* piece = storage.get() + offset;
+    std::memcpy(piece, raw.data(), raw.size());
+    // The room the pass is promised, and a guard behind it that must stay as it is.
+    const std::size_t room = 2 * raw.size() + 16;
+    const std::string guard(64, '\x5A');
+    std::string streamed(room + guard.size(), '\0');
+    std::memcpy(streamed.data() + room, guard.data(), guard.size());
+
+    const StreamedPiece result = GetParam().pass(piece, raw.size(), streamed.data());
+    ASSERT_EQ(std::string_view(streamed).substr(room), guard) << "written past the room";
+    ASSERT_LE(result.end, streamed.data() + room);
+    ASSERT_EQ(
+        std::string_view(streamed.data(), static_cast<std::size_t>(result.end - streamed.data())),
+        expected);
+    ASSERT_EQ(result.converted, converted.view().size());
+    ASSERT_EQ(result.taken, mark);
+  }
+
+  run::RunState state_;
+};
+
+// Pieces of 0 to 200 bytes at every offset from a 64-byte boundary, drawn from the
+// bytes that act (13, 141, 10, NUL, 26) among a few plain ones, with break pairs as
+// memo texts mostly hold them.
+TEST_P(MemoPassTest, AgreesOnDensePiecesOfEveryLengthAtEveryOffset) {
+  std::mt19937 random(11);
+  const std::string acting = "\r\x8D\n\0\x1A"s;
+  for (std::size_t size = 0; size <= 200; ++size) {
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      std::string raw(size, 'x');
+      const int actingShare = static_cast<int>(offset % 4) + 1;  // of every 8 bytes
+      for (std::size_t i = 0; i < size; ++i) {
+        const int kind = std::uniform_int_distribution(0, 7)(random);
+        if (kind >= actingShare) continue;
+        if (kind == 0 && i + 1 < size) {
+          raw[i] = std::uniform_int_distribution(0, 1)(random) == 0 ? '\r' : '\x8D';
+          raw[++i] = '\n';
+          continue;
+        }
+        raw[i] = acting[std::uniform_int_distribution<std::size_t>(0, acting.size() - 1)(random)];
+      }
+      SCOPED_TRACE(testing::Message() << "size " << size << ", offset " << offset);
+      expectStreamedAsConverted(raw, offset);
+    }
+  }
+}
+
+// Plain pieces with one motif at every position, so that each lands on every seam
+// of every vector width: first lane, last lane, and split across two stretches.
+TEST_P(MemoPassTest, AgreesOnEveryMotifAtEveryPosition) {
+  const std::string_view motifs[] = {"\r\n",   "\x8D\n", "\r",       "\x8D",
+                                     "\n",     "\0"sv,   "\x1A",     "\x1A\x1A",
+                                     "\r\r\n", "\n\r",   "\r\n\r\n", "\x1A\r\n\x1A"};
+  for (std::size_t size = 1; size <= 200; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (std::string_view motif : motifs) {
+        std::string raw(size, 'y');
+        raw.replace(at, std::min(motif.size(), size - at), motif.substr(0, size - at));
+        SCOPED_TRACE(testing::Message() << "size " << size << ", motif at " << at);
+        expectStreamedAsConverted(raw);
+      }
+    }
+  }
+}
+
+// Texts of break pairs, lone breaks, NULs, bytes 26 and plain runs, up to several
+// thousand bytes.
+TEST_P(MemoPassTest, AgreesOnMixedTexts) {
   const std::string alphabet = "a\n\r\x8D\t";
   std::mt19937 random(9);
   for (int round = 0; round < 3000; ++round) {
@@ -92,31 +206,27 @@ TEST(LineBreaksTest, StreamingAPieceIsConvertingItAndWritingItOnTheStream) {
                           : alphabet[std::uniform_int_distribution<std::size_t>(
                                 0, alphabet.size() - 1)(random)];
     }
-    const std::size_t mark = std::min(raw.find("\x1A\x1A"), raw.size());
-    text::TextValue converted{std::string_view(raw).substr(0, mark)};
-    convertLineBreaks(converted);
-    std::string expected(2 * raw.size() + 2, '\0');
-    char* expectedEnd = console::putTextLine(converted.view(), expected.data());
-    expected.resize(static_cast<std::size_t>(expectedEnd - expected.data()) - 2);  // no line end
-
-    std::string streamed(2 * raw.size() + 16, '\0');
-    const StreamedPiece piece = streamMemoPiece(raw, streamed.data());
-    streamed.resize(static_cast<std::size_t>(piece.end - streamed.data()));
-    ASSERT_EQ(streamed, expected);
-    ASSERT_EQ(piece.converted, converted.view().size());
-    ASSERT_EQ(piece.taken, mark);
+    expectStreamedAsConverted(raw, static_cast<std::size_t>(round % 64));
   }
-  // Thousands of stretches, each with a line feed in every other byte.
-  std::string pairs;
-  for (int i = 0; i < 5000; ++i) pairs += "\r\n";
-  std::string streamed(2 * pairs.size() + 16, '\0');
-  const StreamedPiece piece = streamMemoPiece(pairs, streamed.data());
-  EXPECT_EQ(
-      std::string_view(streamed.data(), static_cast<std::size_t>(piece.end - streamed.data())),
-      pairs);
-  EXPECT_EQ(piece.converted, 5000u);
-  EXPECT_EQ(piece.taken, pairs.size());
 }
+
+// Long regular pieces, whose line feeds are counted lane by lane and summed up
+// before a lane can overflow: a line feed in every other byte, in the same lanes
+// stretch after stretch, and lines of a few words, ended by a mark or not.
+TEST_P(MemoPassTest, CountsTheLineFeedsOfLongPieces) {
+  std::string pairs;
+  for (int i = 0; i < 16000; ++i) pairs += "\r\n";  // texts hold at most 32767 bytes
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += i % 3 == 0 ? "a few words\x8D\n" : "more words\r\n";
+  for (const std::string& raw : {pairs, lines, "x" + pairs, lines + "\x1A\x1A" + pairs}) {
+    for (std::size_t offset : {0, 1, 17}) expectStreamedAsConverted(raw, offset);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, MemoPassTest, testing::ValuesIn(passCases()),
+                         [](const testing::TestParamInfo<PassCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace kalmirox::listing
