@@ -83,7 +83,7 @@ TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromThe
       {"tab and line feed are leading blanks", "\t\n42", 0, " 42", true},
       {"99.99: its double prints as 99.98999999999999", "99.99", 0, " 99.98999999999999", false},
       {"9999 / 100: the same double", "9999", 2, " 99.98999999999999", false},
-      {"a power of ten below one", "0.10", 0, " .1", false},
+      {"a power of ten below one, its double just above it", "0.10", 0, " .1", true},
       {"a point and a division: two roundings", "12.5", 2, " .125", false},
       {"the exponent form below 10^-16", ".00000000000000012", 0, " 1.2D-16", false},
       {"17 significant digits, above 2^53", "1234567890.1234567", 0, std::nullopt, false},
