@@ -76,6 +76,11 @@ TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromThe
       {"16 places to the last digit", ".0000000000000012", 0, " .0000000000000012", true},
       {"2^53, a whole double", "9007199254740992", 0, " 9007199254740992", true},
       {"63.99: below 64 in its decade", "63.99", 0, " 63.99", true},
+      {"99.98: high in its decade, its double near enough", "99.98", 0, " 99.98", true},
+      {"9999.99, high in its decade", "  9999.99", 0, " 9999.99", true},
+      {"a power of ten with a point, its double exact", "10.00", 0, " 10", true},
+      {"a power of ten whose double lies in the decade beneath", "0.000001", 0, " .000001", false},
+      {"a tab after blanks", "  \t5", 0, " 5", true},
       {"zero", "   -0.00", 0, " 0", false},
       {"blanks", "        ", 3, " 0", false},
       {"empty", "", 0, " 0", false},
@@ -93,6 +98,10 @@ TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromThe
       {"19 digits", "1234567890123456789", 0, std::nullopt, false},
       {"blank inside", "1 2", 0, std::nullopt, false},
       {"blank after", "12 ", 0, std::nullopt, false},
+      {"blank after the sign", "- 5", 0, std::nullopt, false},
+      {"two points", "1.2.3", 0, std::nullopt, false},
+      {"a byte below the digits", "1/2", 0, std::nullopt, false},
+      {"a byte above the digits", "1:2", 0, std::nullopt, false},
       {"exponent", "1E3", 0, std::nullopt, false},
       {"type suffix", "100%", 0, std::nullopt, false},
       {"radix", "&H1F", 0, std::nullopt, false},
@@ -155,6 +164,16 @@ TEST_F(FieldNumberTextTest, RandomFieldTextsMatchTheGeneralWay) {
     for (char& byte : text) byte = alphabet[random() % alphabet.size()];
     expectSameAsGeneralWay(text, static_cast<int>(random() % 10));
   }
+  // Mostly digits, with the bytes beside them and those whose low half is a digit's,
+  // up to lengths past the 19 bytes that the digits' integer holds.
+  constexpr std::string_view nearDigits =
+      "0123456789012345678901234567890123456789 .-+/:\xB5\x35"sv;
+  for (int i = 0; i < 60000; ++i) {
+    std::string text(random() % 23, ' ');
+    for (char& byte : text) byte = nearDigits[random() % nearDigits.size()];
+    text.insert(0, random() % 4, ' ');
+    expectSameAsGeneralWay(text, random() % 2 == 0 ? 0 : static_cast<int>(random() % 10));
+  }
 }
 
 // The bound is tightest at the powers of two inside each decade, where the doubles'
@@ -188,6 +207,43 @@ TEST_F(FieldNumberTextTest, ValuesAroundEachPowerOfTwoMatchTheGeneralWay) {
     }
   }
   EXPECT_GT(taken, 100000);
+}
+
+// The top of each decade, where the doubles lie furthest apart for the digits shown
+// (there the exact rounding decides), and its bottom, the power of ten itself, whose
+// double may lie in the decade beneath: every digit count and place of the point.
+TEST_F(FieldNumberTextTest, ValuesAtTheEdgesOfEachDecadeMatchTheGeneralWay) {
+  int topTexts = 0;
+  int topTaken = 0;
+  for (int digits = 1; digits <= 16; ++digits) {
+    const auto top = static_cast<std::int64_t>(std::llround(std::pow(10.0, digits)));
+    const std::int64_t bottom = top / 10;
+    const std::int64_t topFrom = std::max(bottom + 101, top - 400);
+    auto expectAllPlaces = [&](std::int64_t n) {
+      const std::string whole = std::to_string(n);
+      for (int places = 0; places <= 15; ++places) {
+        std::string text = whole;
+        if (places >= static_cast<int>(text.size())) {
+          text.insert(0, static_cast<std::size_t>(places) - text.size() + 1, '0');
+        }
+        if (places > 0) text.insert(text.size() - static_cast<std::size_t>(places), ".");
+        if (text.size() > 19) continue;
+        for (const std::string& withSign : {text, "-" + text}) {
+          const bool taken = expectSameAsGeneralWay(withSign, 0);
+          // From 10^4 on, these lie above 0.96 times the decade's top: the doubles'
+          // spacing bound (below 0.91 times it everywhere) takes none of them.
+          if (digits >= 4 && n >= topFrom && places > 0) {
+            ++topTexts;
+            topTaken += taken ? 1 : 0;
+          }
+        }
+      }
+    };
+    for (std::int64_t n = bottom; n <= std::min(bottom + 100, top - 1); ++n) expectAllPlaces(n);
+    for (std::int64_t n = topFrom; n < top; ++n) expectAllPlaces(n);
+  }
+  // Yet many of them print their own digits, by the exact rounding.
+  EXPECT_GT(topTaken, topTexts / 3);
 }
 
 }  // namespace
