@@ -167,9 +167,10 @@ bool roundsToOwnDigits(std::uint64_t n, int count, int k) {
 }
 
 // Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
-// above), n of `count` digits and k from 1 to 22, P = count - k in the fixed form.
+// above), n of `count` digits and k from 1 to 22. False outside the fixed form's
+// decades.
 bool nearItsDouble(std::uint64_t n, int count, int k) {
-  if (count > 18) return false;  // the 18-place scale takes no more
+  if (count > 18 || count - k < lowestPoint || count - k > highestPoint) return false;
   const std::uint64_t scaled = n * powersOfTen[static_cast<std::size_t>(18 - count)];
   if (scaled != lowestEighteenDigits &&
       scaled < reaches[static_cast<std::size_t>(count - k - lowestPoint)]) {
@@ -233,7 +234,9 @@ Answer oneDivisorNumberText(std::string_view text, NumberText& shown) {
   } else {
     const int count = digitCount(digits);
     const int significant = static_cast<int>(last - first) + 1 - (first < point && fraction);
-    if (significant > shownDigits || count - k - significant < -shownDigits) {
+    const int point10 = count - k;  // P
+    if (significant > shownDigits || point10 > highestPoint ||
+        point10 - significant < -shownDigits) {
       return Answer::notPlain;  // more than 16 digits, or the exponent form
     }
     if (!nearItsDouble(digits, count, k)) {

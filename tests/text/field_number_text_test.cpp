@@ -94,6 +94,8 @@ TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromThe
       {"17 significant digits, above 2^53", "1234567890.1234567", 0, std::nullopt, false},
       {"16 digits above 2^53, even", "9007199254740994", 0, std::nullopt, false},
       {"the exponent form from 10^16", "12345678901234560", 0, std::nullopt, false},
+      {"the exponent form from 10^16, with a point", "12345678901234560.0", 0, std::nullopt, false},
+      {"10^16 with a point", "10000000000000000.0", 0, std::nullopt, false},
       {"more than 2^53 and a division", "9007199254740993", 1, std::nullopt, false},
       {"19 digits", "1234567890123456789", 0, std::nullopt, false},
       {"blank inside", "1 2", 0, std::nullopt, false},
