@@ -167,10 +167,10 @@ bool roundsToOwnDigits(std::uint64_t n, int count, int k) {
 }
 
 // Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
-// above), n of `count` digits and k from 1 to 22. False outside the fixed form's
-// decades.
+// above). REQUIRES: n of `count` digits, k from 1 to 22, P = count - k from
+// lowestPoint to highestPoint (the fixed form's decades, which the bounds cover).
 bool nearItsDouble(std::uint64_t n, int count, int k) {
-  if (count > 18 || count - k < lowestPoint || count - k > highestPoint) return false;
+  if (count > 18) return false;  // the 18-place scale takes no more
   const std::uint64_t scaled = n * powersOfTen[static_cast<std::size_t>(18 - count)];
   if (scaled != lowestEighteenDigits &&
       scaled < reaches[static_cast<std::size_t>(count - k - lowestPoint)]) {
