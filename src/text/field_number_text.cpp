@@ -190,10 +190,16 @@ int digitCount(std::uint64_t n) {
 
 enum class Answer : std::uint8_t { shown, notPlain, leftToCaller };
 
-// A text under decimalPower 0, read in one pass: its number text, or what else. A
-// text this pass does not show to be plain and in the fixed form is left to the
-// byte by byte steps below, which decide it the same way.
-Answer oneDivisorNumberText(std::string_view text, NumberText& shown) {
+// Writes a number text's bytes at `out`; returns their end.
+char* putNumberText(const NumberText& number, char* out) {
+  detail::copyShort(out, number.bytes.data(), number.size);
+  return out + number.size;
+}
+
+// A text under decimalPower 0, read in one pass: its number text, written at `out`,
+// which is then its end; or what else. A text this pass does not show to be plain and
+// in the fixed form is left to the byte by byte steps below, which decide it the same way.
+Answer oneDivisorNumberText(std::string_view text, char*& out) {
   const char* const bytes = text.data();
   const char* const end = bytes + text.size();
   const char* at = bytes;
@@ -215,9 +221,8 @@ Answer oneDivisorNumberText(std::string_view text, NumberText& shown) {
     }
   }
   if (digits == 0) {  // +0 whatever the sign, as for no digit at all
-    shown.bytes[0] = ' ';
-    shown.bytes[1] = '0';
-    shown.size = 2;
+    *out++ = ' ';
+    *out++ = '0';
     return Answer::shown;
   }
   // The first and the last digit other than 0: mostly no zero in front, none or one
@@ -243,7 +248,7 @@ Answer oneDivisorNumberText(std::string_view text, NumberText& shown) {
       if (digits > exactIntegerLimit) return Answer::notPlain;
       const double value =
           static_cast<double>(digits) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
-      shown = formatDouble(negative ? -value : value);
+      out = putNumberText(formatDouble(negative ? -value : value), out);
       return Answer::shown;
     }
   }
@@ -251,9 +256,9 @@ Answer oneDivisorNumberText(std::string_view text, NumberText& shown) {
   // digits other than 0 follow it) to the last one (or to the point, when none does).
   const char* const from = fraction ? std::min(first, point) : first;
   const char* const to = fraction ? last + 1 : point;
-  shown.bytes[0] = negative ? '-' : ' ';
-  detail::copyShort(shown.bytes.data() + 1, from, static_cast<std::size_t>(to - from));
-  shown.size = static_cast<std::uint8_t>(1 + (to - from));
+  *out++ = negative ? '-' : ' ';
+  detail::copyShort(out, from, static_cast<std::size_t>(to - from));
+  out += to - from;
   return Answer::shown;
 }
 
@@ -376,21 +381,29 @@ namespace {
 
 }  // namespace
 
-std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower) {
+char* putFieldNumberText(std::string_view text, int decimalPower, char* out) {
   // Measured on bench/'s tables: 184 instructions a call (208 before); where 5 does
   // not pass, 6 spares two texts in three formatDouble's 280.
   if (decimalPower == 0) {
-    NumberText shown;
-    switch (oneDivisorNumberText(text, shown)) {
+    switch (oneDivisorNumberText(text, out)) {
       case Answer::shown:
-        return shown;
+        return out;
       case Answer::leftToCaller:
-        return std::nullopt;
+        return nullptr;
       case Answer::notPlain:
         break;
     }
   }
-  return stepByStepNumberText(text, decimalPower);
+  std::optional<NumberText> shown = stepByStepNumberText(text, decimalPower);
+  return shown ? putNumberText(*shown, out) : nullptr;
+}
+
+std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower) {
+  NumberText shown;
+  char* end = putFieldNumberText(text, decimalPower, shown.bytes.data());
+  if (end == nullptr) return std::nullopt;
+  shown.size = static_cast<std::uint8_t>(end - shown.bytes.data());
+  return shown;
 }
 
 }  // namespace kalmirox::text

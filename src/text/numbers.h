@@ -69,5 +69,8 @@ DecimalDigits roundDigits(const DecimalDigits& digits, int keep);
 // above 2^53 that are not taken straight, and for another decimalPower: the caller then takes the
 // general way. It never fails (no plain text can fail to read) and takes no room.
 std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower);
+// The same bytes written at `out`, which has room for a NumberText's 32: their end,
+// or nullptr where fieldNumberText gives nothing. No byte past the end is written.
+char* putFieldNumberText(std::string_view text, int decimalPower, char* out);
 
 }  // namespace kalmirox::text

@@ -3,6 +3,8 @@
 // their own digits straight.
 #include "text/field_number_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -45,11 +47,30 @@ class FieldNumberTextTest : public ::testing::Test {
   // own digits were taken straight.
   bool expectSameAsGeneralWay(std::string_view text, int decimalPower) {
     std::optional<NumberText> shortcut = fieldNumberText(text, decimalPower);
+    expectSameInPlace(text, decimalPower, shortcut);
     if (!shortcut) return false;
     std::optional<std::string> general = generalWay(text, decimalPower);
     EXPECT_EQ(general, std::string(shortcut->view()))
         << "text \"" << text << "\", decimal power " << decimalPower;
     return takenStraight(text, decimalPower);
+  }
+
+  // The bytes written in place are the same, and none after them.
+  static void expectSameInPlace(std::string_view text, int decimalPower,
+                                const std::optional<NumberText>& shortcut) {
+    std::array<char, 40> out;
+    out.fill('\xEE');
+    const char* end = putFieldNumberText(text, decimalPower, out.data());
+    ASSERT_EQ(end != nullptr, shortcut.has_value()) << "text \"" << text << "\"";
+    if (end == nullptr) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\xEE'), 40);
+      return;
+    }
+    EXPECT_EQ(std::string_view(out.data(), static_cast<std::size_t>(end - out.data())),
+              shortcut->view());
+    EXPECT_TRUE(std::all_of(out.begin() + (end - out.data()), out.end(),
+                            [](char c) { return c == '\xEE'; }))
+        << "text \"" << text << "\"";
   }
 
   run::RunState state;
