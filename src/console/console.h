@@ -141,6 +141,9 @@ char* putTextLine(std::string_view bytes, char* out);
 // The bytes of writeItem(number, true) there: the number text, a blank and 13 10
 // (room for number.size + 3 bytes).
 char* putNumberLine(const text::NumberText& number, char* out);
+// What follows a number text there, when it was written in place
+// (text::putFieldNumberText): a blank and 13 10 (room for 3 bytes).
+char* putNumberLineEnd(char* out);
 // The line end: 13 10 (room for 2 bytes).
 char* putLineEnd(char* out);
 

@@ -430,7 +430,10 @@ char* putTextLine(std::string_view bytes, char* out) {
 
 char* putNumberLine(const text::NumberText& number, char* out) {
   copyShortText(number.view(), out);
-  out += number.size;
+  return putNumberLineEnd(out + number.size);
+}
+
+char* putNumberLineEnd(char* out) {
   *out++ = ' ';
   return putLineEnd(out);
 }

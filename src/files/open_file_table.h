@@ -111,6 +111,10 @@ class OpenFileTable {
   // By file number, each made when its file is entered: the run opens two at most,
   // and a table of all 255 numbers cost every start a 28 KiB clearing.
   std::map<FileNumber, ByteFile> entries_;
+  // The entry found last, asked for again at every record: a map's entries stay
+  // where they are until they are removed, and closeAll forgets it.
+  FileNumber lastFound_ = 0;
+  ByteFile* lastEntry_ = nullptr;
 };
 
 namespace detail {

@@ -26,18 +26,29 @@
 //    prints x's digits.
 // 4. x = 10^(P-1) itself may have y below it, in the decade beneath, which asks for
 //    u < 10^(P-17); that never holds (u = 2^(e-52) > 10^(P-1) * 2^-53). Such x are
-//    taken only when they are doubles themselves (5 below).
+//    left to 6.
 // 5. u < 10^(P-16) means e <= maxExponent(P), that is x < 2^(maxExponent(P) + 1). With
 //    x's digits scaled to 18 places, D = x * 10^(18-P) with 10^17 <= D < 10^18, that is
 //    D < reach(P) = 2^(maxExponent(P) + 1) * 10^(18-P), rounded up. The lower part of
-//    each decade passes; between 10 and 100 the values below 64 do, and 99.99, whose
-//    double prints as 99.98999999999999, takes the general way's steps.
-// 6. A whole x of at most 2^53 (no point, no division) is a double: y = x.
-// 7. The digits the general way then prints are x's, in its fixed form, P <= 16 and no
+//    each decade passes; between 10 and 100 the values below 64 do.
+// 6. Where 5 does not pass (N at most 2^53), y = N / 10^k is worked out, one IEEE
+//    division of two exact doubles as in 1, and its 16 digits exactly: y = m * 2^q,
+//    and Y = y * 10^(16-P) = m * 5^(16-P) * 2^(q+16-P) in 128 bits, split into its
+//    whole part and the rest. When 10^15 <= Y (y is in x's decade, the one whose 16
+//    digits the general way prints) and Y rounds to X = x * 10^(16-P) with no tie
+//    (the rest is not half), the general way prints x's digits: it rounds the same
+//    Y, halves to even. 99.99 does not: its double is 99.98999999999999488...,
+//    nearer to 99.98999999999999 than to 99.99, and takes the general way's steps.
+// 7. A whole x of at most 2^53 (no point, no division) is a double: y = x.
+// 8. The digits the general way then prints are x's, in its fixed form, P <= 16 and no
 //    more than 16 places from the point to the last digit: the text's own digits
 //    without the zeros in front and, after the point, at the end; with the point
 //    moved decimalPower places to the left (a text with a division has none), and
 //    no "0" in front of it. x of the exponent form takes the general way's steps.
+//
+// Texts under decimalPower 0, which numeric fields mostly have, are read and decided
+// in one pass over their bytes (oneDivisorNumberText below); the others, and those that
+// pass does not show to be plain, take the byte by byte steps that follow it.
 #include "text/field_number_text.h"
 
 #include <algorithm>
@@ -56,7 +67,7 @@ namespace {
 
 __extension__ using UInt128 = unsigned __int128;
 
-// The decades the fixed form reaches (7 above): from 10^-16 (P = -15) up to 10^16.
+// The decades the fixed form reaches (8 above): from 10^-16 (P = -15) up to 10^16.
 constexpr int lowestPoint = -15;
 constexpr int highestPoint = 16;
 constexpr int shownDigits = 16;
@@ -122,6 +133,137 @@ static_assert([] {
   return true;
 }());
 
+// 5^0 to 5^31: m * 5^(16-P) < 2^53 * 2^72 for every P of the fixed form.
+constexpr std::array<UInt128, shownDigits - lowestPoint + 1> powersOfFive = [] {
+  std::array<UInt128, shownDigits - lowestPoint + 1> powers{};
+  UInt128 power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 5;
+  }
+  return powers;
+}();
+static_assert(powersOfFive.back() < (UInt128{1} << 75));
+
+// Whether the general way prints the digits of x = n / 10^k (6 above): y = n / 10^k
+// is rounded to 16 digits exactly. REQUIRES: 1 <= n <= 2^53 of `count` digits,
+// 1 <= k <= 22, lowestPoint <= count - k.
+bool roundsToOwnDigits(std::uint64_t n, int count, int k) {
+  const double y = static_cast<double>(n) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
+  const auto bits = std::bit_cast<std::uint64_t>(y);  // y >= 10^-15: a normal double
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int q = static_cast<int>(bits >> 52) - 1075;
+  const int s = shownDigits - (count - k);  // 0 to 31
+  const UInt128 scaled = UInt128{m} * powersOfFive[static_cast<std::size_t>(s)];
+  const int shift = q + s;  // Y = scaled * 2^shift
+  const std::uint64_t own = n * powersOfTen[static_cast<std::size_t>(shownDigits - count)];  // X
+  if (shift >= 0) return (scaled << shift) == own;
+  // Y is near X < 2^54 and scaled below 2^125: the shift is below 72 bits.
+  const UInt128 whole = scaled >> -shift;
+  const UInt128 rest = scaled & ((UInt128{1} << -shift) - 1);
+  const UInt128 half = UInt128{1} << (-shift - 1);
+  if (whole < powersOfTen[shownDigits - 1]) return false;  // y is in the decade beneath
+  return rest < half ? whole == own : rest > half && whole + 1 == own;
+}
+
+// Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
+// above). REQUIRES: n of `count` digits, k from 1 to 22, P = count - k from
+// lowestPoint to highestPoint (the fixed form's decades, which the bounds cover).
+bool nearItsDouble(std::uint64_t n, int count, int k) {
+  if (count > 18) return false;  // the 18-place scale takes no more
+  const std::uint64_t scaled = n * powersOfTen[static_cast<std::size_t>(18 - count)];
+  if (scaled != lowestEighteenDigits &&
+      scaled < reaches[static_cast<std::size_t>(count - k - lowestPoint)]) {
+    return true;
+  }
+  return n <= exactIntegerLimit && roundsToOwnDigits(n, count, k);
+}
+
+// ---- the common texts, in one pass ----------------------------------------------
+
+// The decimal digits of 1 <= n < 10^19: the bit width times log10 2, rounded down,
+// is the count or one less; 1233 / 2^12 lies just below log10 2.
+int digitCount(std::uint64_t n) {
+  const int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+enum class Answer : std::uint8_t { shown, notPlain, leftToCaller };
+
+// Writes a number text's bytes at `out`; returns their end.
+char* putNumberText(const NumberText& number, char* out) {
+  detail::copyShort(out, number.bytes.data(), number.size);
+  return out + number.size;
+}
+
+// A text under decimalPower 0, read in one pass: its number text, written at `out`,
+// which is then its end; or what else. A text this pass does not show to be plain and
+// in the fixed form is left to the byte by byte steps below, which decide it the same way.
+Answer oneDivisorNumberText(std::string_view text, char*& out) {
+  const char* const bytes = text.data();
+  const char* const end = bytes + text.size();
+  const char* at = bytes;
+  while (at != end && *at == ' ') ++at;  // tabs and line feeds too: left to the steps below
+  bool negative = false;
+  if (at != end && (*at == '-' || *at == '+')) negative = *at++ == '-';
+  if (end - at > 19) return Answer::notPlain;  // 10^19 - 1 < 2^64: the digits fit
+  const char* const body = at;
+  const char* point = end;  // none
+  std::uint64_t digits = 0;
+  for (; at != end; ++at) {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit <= 9) {
+      digits = digits * 10 + digit;
+    } else if (*at == '.' && point == end) {
+      point = at;
+    } else {
+      return Answer::notPlain;
+    }
+  }
+  if (digits == 0) {  // +0 whatever the sign, as for no digit at all
+    *out++ = ' ';
+    *out++ = '0';
+    return Answer::shown;
+  }
+  // The first and the last digit other than 0: mostly no zero in front, none or one
+  // at the end.
+  auto isZero = [](char byte) { return byte == '0' || byte == '.'; };
+  const char* first = body;
+  while (isZero(*first)) ++first;
+  const char* last = end - 1;
+  while (isZero(*last)) --last;
+  const bool fraction = point < last;  // a digit other than 0 after the point
+  const int k = point != end ? static_cast<int>(end - point - 1) : 0;
+  if (k == 0) {  // a whole number: a double itself when it is at most 2^53 (7 above)
+    if (digits > exactIntegerLimit) return Answer::leftToCaller;
+  } else {
+    const int count = digitCount(digits);
+    const int significant = static_cast<int>(last - first) + 1 - (first < point && fraction);
+    const int point10 = count - k;  // P
+    if (significant > shownDigits || point10 > highestPoint ||
+        point10 - significant < -shownDigits) {
+      return Answer::notPlain;  // more than 16 digits, or the exponent form
+    }
+    if (!nearItsDouble(digits, count, k)) {
+      if (digits > exactIntegerLimit) return Answer::notPlain;
+      const double value =
+          static_cast<double>(digits) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
+      out = putNumberText(formatDouble(negative ? -value : value), out);
+      return Answer::shown;
+    }
+  }
+  // The own digits (8 above): from the first digit other than 0 (or the point, when
+  // digits other than 0 follow it) to the last one (or to the point, when none does).
+  const char* const from = fraction ? std::min(first, point) : first;
+  const char* const to = fraction ? last + 1 : point;
+  *out++ = negative ? '-' : ' ';
+  detail::copyShort(out, from, static_cast<std::size_t>(to - from));
+  out += to - from;
+  return Answer::shown;
+}
+
+// ---- any plain text, byte by byte ---------------------------------------------------
+
 // The digits other than 0 of a plain text whose digits are not all 0: the first and
 // the last, by their offsets in the text's body and by their digit indices (which
 // count the digits alone, from 0, the point left out).
@@ -146,7 +288,7 @@ Significant significantOf(const detail::PlainDecimal& plain) {
   return digits;
 }
 
-// When the general way prints x's own digits (1 to 7 above), the digit index
+// When the general way prints x's own digits (1 to 8 above), the digit index
 // before which x's point stands; nothing otherwise.
 std::optional<int> straightSplit(const detail::PlainDecimal& plain, const Significant& digits,
                                  int decimalPower) {
@@ -160,15 +302,11 @@ std::optional<int> straightSplit(const detail::PlainDecimal& plain, const Signif
   if (significant > shownDigits || point > highestPoint || point - significant < -shownDigits) {
     return std::nullopt;  // more than 16 digits, or the exponent form
   }
-  const bool exact = split == plain.count && plain.digits <= exactIntegerLimit;
-  if (!exact) {
-    const int width = plain.count - digits.first;  // the 18-place scale takes no more
-    if (width > 18) return std::nullopt;
-    std::uint64_t scaled = plain.digits * powersOfTen[static_cast<std::size_t>(18 - width)];
-    if (scaled == lowestEighteenDigits ||
-        scaled >= reaches[static_cast<std::size_t>(point - lowestPoint)]) {
-      return std::nullopt;
-    }
+  const bool whole = split == plain.count;  // no point and no division
+  if (whole ? plain.digits > exactIntegerLimit
+            : !nearItsDouble(plain.digits, plain.count - digits.first,
+                             plain.fractionDigits + decimalPower)) {
+    return std::nullopt;
   }
   return split;
 }
@@ -219,7 +357,12 @@ std::optional<int> ownDigitsPoint(const PlainDecimal& plain, int decimalPower) {
 
 }  // namespace detail
 
-std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower) {
+namespace {
+
+// Any plain text, and any decimalPower: byte by byte. Apart from the one pass, which
+// then needs fewer registers saved.
+[[gnu::noinline]] std::optional<NumberText> stepByStepNumberText(std::string_view text,
+                                                                 int decimalPower) {
   if (decimalPower < 0 || decimalPower > highestDecimalPower) return std::nullopt;
   std::optional<detail::PlainDecimal> plain =
       detail::scanPlainDecimal(text.substr(detail::leadingBlankCount(text)));
@@ -234,6 +377,33 @@ std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPowe
   std::optional<double> value = detail::plainValue(*plain);
   if (!value) return std::nullopt;
   return formatDouble(*value / detail::exactPowersOfTen[static_cast<std::size_t>(decimalPower)]);
+}
+
+}  // namespace
+
+char* putFieldNumberText(std::string_view text, int decimalPower, char* out) {
+  // Measured on bench/'s tables: 184 instructions a call (208 before); where 5 does
+  // not pass, 6 spares two texts in three formatDouble's 280.
+  if (decimalPower == 0) {
+    switch (oneDivisorNumberText(text, out)) {
+      case Answer::shown:
+        return out;
+      case Answer::leftToCaller:
+        return nullptr;
+      case Answer::notPlain:
+        break;
+    }
+  }
+  std::optional<NumberText> shown = stepByStepNumberText(text, decimalPower);
+  return shown ? putNumberText(*shown, out) : nullptr;
+}
+
+std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower) {
+  NumberText shown;
+  char* end = putFieldNumberText(text, decimalPower, shown.bytes.data());
+  if (end == nullptr) return std::nullopt;
+  shown.size = static_cast<std::uint8_t>(end - shown.bytes.data());
+  return shown;
 }
 
 }  // namespace kalmirox::text

@@ -449,5 +449,30 @@ TEST(OpenFileTableTest, TheEndOfTheRunClosesEveryFileStillOpen) {
   EXPECT_TRUE(host.openHandles.empty());
 }
 
+// Each number finds its own entry, however the finds alternate, and none after the
+// files are closed; a file opened again under the number is the one found.
+TEST(OpenFileTableTest, EachNumberFindsItsOwnEntryAndNoneOnceClosed) {
+  MemoryFileSystem host;
+  host.files["/WORK/CUST.DBF"].bytes = "table";
+  host.files["/WORK/CUST.DBT"].bytes = "memo";
+  host.files["/WORK/OTHER.DBF"].bytes = "other";
+  run::RunState state;
+  theFiles().useFileSystem(host);
+  openFile("CUST.DBF", tableFileNumber);
+  openFile("CUST.DBT", memoFileNumber);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(theFiles().find(tableFileNumber)->hostPath(), "/WORK/CUST.DBF");
+    EXPECT_EQ(theFiles().find(memoFileNumber)->hostPath(), "/WORK/CUST.DBT");
+    EXPECT_EQ(theFiles().find(3), nullptr);
+  }
+  EXPECT_EQ(readText(tableFileNumber, 5), "table");
+  closeAllFiles();
+  EXPECT_EQ(theFiles().find(tableFileNumber), nullptr);
+  EXPECT_EQ(theFiles().find(memoFileNumber), nullptr);
+  openFile("OTHER.DBF", tableFileNumber);
+  EXPECT_EQ(theFiles().find(tableFileNumber)->hostPath(), "/WORK/OTHER.DBF");
+  EXPECT_EQ(readText(tableFileNumber, 5), "other");
+}
+
 }  // namespace
 }  // namespace kalmirox::files

@@ -3,6 +3,8 @@
 // their own digits straight.
 #include "text/field_number_text.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -45,11 +47,30 @@ class FieldNumberTextTest : public ::testing::Test {
   // own digits were taken straight.
   bool expectSameAsGeneralWay(std::string_view text, int decimalPower) {
     std::optional<NumberText> shortcut = fieldNumberText(text, decimalPower);
+    expectSameInPlace(text, decimalPower, shortcut);
     if (!shortcut) return false;
     std::optional<std::string> general = generalWay(text, decimalPower);
     EXPECT_EQ(general, std::string(shortcut->view()))
         << "text \"" << text << "\", decimal power " << decimalPower;
     return takenStraight(text, decimalPower);
+  }
+
+  // The bytes written in place are the same, and none after them.
+  static void expectSameInPlace(std::string_view text, int decimalPower,
+                                const std::optional<NumberText>& shortcut) {
+    std::array<char, 40> out;
+    out.fill('\xEE');
+    const char* end = putFieldNumberText(text, decimalPower, out.data());
+    ASSERT_EQ(end != nullptr, shortcut.has_value()) << "text \"" << text << "\"";
+    if (end == nullptr) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\xEE'), 40);
+      return;
+    }
+    EXPECT_EQ(std::string_view(out.data(), static_cast<std::size_t>(end - out.data())),
+              shortcut->view());
+    EXPECT_TRUE(std::all_of(out.begin() + (end - out.data()), out.end(),
+                            [](char c) { return c == '\xEE'; }))
+        << "text \"" << text << "\"";
   }
 
   run::RunState state;
@@ -76,6 +97,11 @@ TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromThe
       {"16 places to the last digit", ".0000000000000012", 0, " .0000000000000012", true},
       {"2^53, a whole double", "9007199254740992", 0, " 9007199254740992", true},
       {"63.99: below 64 in its decade", "63.99", 0, " 63.99", true},
+      {"99.98: high in its decade, its double near enough", "99.98", 0, " 99.98", true},
+      {"9999.99, high in its decade", "  9999.99", 0, " 9999.99", true},
+      {"a power of ten with a point, its double exact", "10.00", 0, " 10", true},
+      {"a power of ten whose double lies in the decade beneath", "0.000001", 0, " .000001", false},
+      {"a tab after blanks", "  \t5", 0, " 5", true},
       {"zero", "   -0.00", 0, " 0", false},
       {"blanks", "        ", 3, " 0", false},
       {"empty", "", 0, " 0", false},
@@ -83,16 +109,22 @@ TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromThe
       {"tab and line feed are leading blanks", "\t\n42", 0, " 42", true},
       {"99.99: its double prints as 99.98999999999999", "99.99", 0, " 99.98999999999999", false},
       {"9999 / 100: the same double", "9999", 2, " 99.98999999999999", false},
-      {"a power of ten below one", "0.10", 0, " .1", false},
+      {"a power of ten below one, its double just above it", "0.10", 0, " .1", true},
       {"a point and a division: two roundings", "12.5", 2, " .125", false},
       {"the exponent form below 10^-16", ".00000000000000012", 0, " 1.2D-16", false},
       {"17 significant digits, above 2^53", "1234567890.1234567", 0, std::nullopt, false},
       {"16 digits above 2^53, even", "9007199254740994", 0, std::nullopt, false},
       {"the exponent form from 10^16", "12345678901234560", 0, std::nullopt, false},
+      {"the exponent form from 10^16, with a point", "12345678901234560.0", 0, std::nullopt, false},
+      {"10^16 with a point", "10000000000000000.0", 0, std::nullopt, false},
       {"more than 2^53 and a division", "9007199254740993", 1, std::nullopt, false},
       {"19 digits", "1234567890123456789", 0, std::nullopt, false},
       {"blank inside", "1 2", 0, std::nullopt, false},
       {"blank after", "12 ", 0, std::nullopt, false},
+      {"blank after the sign", "- 5", 0, std::nullopt, false},
+      {"two points", "1.2.3", 0, std::nullopt, false},
+      {"a byte below the digits", "1/2", 0, std::nullopt, false},
+      {"a byte above the digits", "1:2", 0, std::nullopt, false},
       {"exponent", "1E3", 0, std::nullopt, false},
       {"type suffix", "100%", 0, std::nullopt, false},
       {"radix", "&H1F", 0, std::nullopt, false},
@@ -155,6 +187,16 @@ TEST_F(FieldNumberTextTest, RandomFieldTextsMatchTheGeneralWay) {
     for (char& byte : text) byte = alphabet[random() % alphabet.size()];
     expectSameAsGeneralWay(text, static_cast<int>(random() % 10));
   }
+  // Mostly digits, with the bytes beside them and those whose low half is a digit's,
+  // up to lengths past the 19 bytes that the digits' integer holds.
+  constexpr std::string_view nearDigits =
+      "0123456789012345678901234567890123456789 .-+/:\xB5\x35"sv;
+  for (int i = 0; i < 60000; ++i) {
+    std::string text(random() % 23, ' ');
+    for (char& byte : text) byte = nearDigits[random() % nearDigits.size()];
+    text.insert(0, random() % 4, ' ');
+    expectSameAsGeneralWay(text, random() % 2 == 0 ? 0 : static_cast<int>(random() % 10));
+  }
 }
 
 // The bound is tightest at the powers of two inside each decade, where the doubles'
@@ -188,6 +230,43 @@ TEST_F(FieldNumberTextTest, ValuesAroundEachPowerOfTwoMatchTheGeneralWay) {
     }
   }
   EXPECT_GT(taken, 100000);
+}
+
+// The top of each decade, where the doubles lie furthest apart for the digits shown
+// (there the exact rounding decides), and its bottom, the power of ten itself, whose
+// double may lie in the decade beneath: every digit count and place of the point.
+TEST_F(FieldNumberTextTest, ValuesAtTheEdgesOfEachDecadeMatchTheGeneralWay) {
+  int topTexts = 0;
+  int topTaken = 0;
+  for (int digits = 1; digits <= 16; ++digits) {
+    const auto top = static_cast<std::int64_t>(std::llround(std::pow(10.0, digits)));
+    const std::int64_t bottom = top / 10;
+    const std::int64_t topFrom = std::max(bottom + 101, top - 400);
+    auto expectAllPlaces = [&](std::int64_t n) {
+      const std::string whole = std::to_string(n);
+      for (int places = 0; places <= 15; ++places) {
+        std::string text = whole;
+        if (places >= static_cast<int>(text.size())) {
+          text.insert(0, static_cast<std::size_t>(places) - text.size() + 1, '0');
+        }
+        if (places > 0) text.insert(text.size() - static_cast<std::size_t>(places), ".");
+        if (text.size() > 19) continue;
+        for (const std::string& withSign : {text, "-" + text}) {
+          const bool taken = expectSameAsGeneralWay(withSign, 0);
+          // From 10^4 on, these lie above 0.96 times the decade's top: the doubles'
+          // spacing bound (below 0.91 times it everywhere) takes none of them.
+          if (digits >= 4 && n >= topFrom && places > 0) {
+            ++topTexts;
+            topTaken += taken ? 1 : 0;
+          }
+        }
+      }
+    };
+    for (std::int64_t n = bottom; n <= std::min(bottom + 100, top - 1); ++n) expectAllPlaces(n);
+    for (std::int64_t n = topFrom; n < top; ++n) expectAllPlaces(n);
+  }
+  // Yet many of them print their own digits, by the exact rounding.
+  EXPECT_GT(topTaken, topTexts / 3);
 }
 
 }  // namespace
