@@ -34,7 +34,7 @@ void MemoText::print(const TextValue& fieldText) {
 
 void MemoText::printStepByStep(const TextValue& fieldText) {
   checkBreak(step::readBlockNumber);
-  std::int32_t blockNumber = text::toInteger32(text::readNumber(fieldText));
+  std::int32_t blockNumber = text::readInteger32(fieldText);
   checkBreak(step::testBlockNumber);
   if (text::compareInteger32(blockNumber, 0) <= 0) return;  // the record has no memo
 

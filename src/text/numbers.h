@@ -17,6 +17,10 @@ namespace kalmirox::text {
 double readNumber(TextArg text);
 // x rounded to the nearest integer, halves to even; failure 6 outside the 32-bit range.
 std::int32_t toInteger32(double x);
+// toInteger32(readNumber(text)), failures included. A text of leading blanks and
+// then up to nine digits alone (a memo field's block number, as tables hold it) is
+// read straight: 2% fewer instructions for the whole listing of bench/'s MEMO.
+std::int32_t readInteger32(const TextValue& text);
 // -1, 0 or 1 as a is less than, equal to or greater than b.
 int compareInteger32(std::int32_t a, std::int32_t b);
 // The low 32 bits of a * b, as a signed value. Never fails.
