@@ -11,12 +11,16 @@ OpenFileTable::~OpenFileTable() { closeAll(); }
 
 // Measured on bench/'s plain table: 14 instructions fewer a record.
 ByteFile* OpenFileTable::find(FileNumber number) {
-  if (lastEntry_ != nullptr && number == lastFound_) return lastEntry_;
+  // Measured on bench/'s MEMO, whose records read the table and the memo file in
+  // turn: with one entry remembered, the map's search took 2% of the instructions.
+  for (const Found& found : lastFound_) {
+    if (found.entry != nullptr && found.number == number) return found.entry;
+  }
   auto entry = entries_.find(number);
   if (entry == entries_.end()) return nullptr;
-  lastFound_ = number;
-  lastEntry_ = &entry->second;
-  return lastEntry_;
+  lastFound_[1] = lastFound_[0];
+  lastFound_[0] = {number, &entry->second};
+  return &entry->second;
 }
 
 void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
@@ -36,7 +40,7 @@ void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
 
 int OpenFileTable::closeAll() {
   int firstRefusal = 0;
-  lastEntry_ = nullptr;
+  lastFound_ = {};
   while (!entries_.empty()) {  // in the order of the numbers
     auto entry = entries_.begin();
     int refusal = host_->close(entry->second.handle());

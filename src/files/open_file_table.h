@@ -12,6 +12,7 @@
 // reaches the run's table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -111,10 +112,14 @@ class OpenFileTable {
   // By file number, each made when its file is entered: the run opens two at most,
   // and a table of all 255 numbers cost every start a 28 KiB clearing.
   std::map<FileNumber, ByteFile> entries_;
-  // The entry found last, asked for again at every record: a map's entries stay
-  // where they are until they are removed, and closeAll forgets it.
-  FileNumber lastFound_ = 0;
-  ByteFile* lastEntry_ = nullptr;
+  // The entries found last, the newer first, asked for again at every record (the
+  // table's and the memo file's, in turn): a map's entries stay where they are until
+  // they are removed, and closeAll forgets them.
+  struct Found {
+    FileNumber number = 0;
+    ByteFile* entry = nullptr;
+  };
+  std::array<Found, 2> lastFound_{};
 };
 
 namespace detail {

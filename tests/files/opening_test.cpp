@@ -224,6 +224,38 @@ TEST_F(OpenOnHostTest, EachEntryTakesItsRoomUntilTheFilesAreClosed) {
   openFile("CUST.DBF", tableFileNumber);  // the number is free again
 }
 
+TEST_F(OpenOnHostTest, EachNumberFindsItsOwnFileInAnyOrderUntilTheFilesAreClosed) {
+  // Each file holds its name's first letter, in lower case.
+  const std::map<FileNumber, std::string> opened = {
+      {tableFileNumber, "A.DBF"}, {memoFileNumber, "B.DBT"}, {7, "C.TXT"}};
+  for (const auto& [number, name] : opened) {
+    scratch.write(name, std::string(4, static_cast<char>(name[0] - 'A' + 'a')));
+    openFile(std::string_view(name), number);
+  }
+  // In turn, again and again, and with a third number and free ones between.
+  const FileNumber asked[] = {1, 2, 1, 2, 7, 1, 7, 2, 3, 2, 2, 1, 7, 7, 1, 255, 2};
+  for (FileNumber number : asked) {
+    SCOPED_TRACE(number);
+    const ByteFile* file = theFiles().find(number);
+    if (!opened.contains(number)) {
+      EXPECT_EQ(file, nullptr);
+      continue;
+    }
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fs::path(file->hostPath()).filename(), opened.at(number));
+    setPosition(number, 1);
+    EXPECT_EQ(readText(number, 1)[0], opened.at(number)[0] - 'A' + 'a');
+  }
+  closeAllFiles();
+  for (FileNumber number : asked) EXPECT_EQ(theFiles().find(number), nullptr) << number;
+  // Numbers entered again name their new files.
+  openFile("C.TXT", tableFileNumber);
+  openFile("A.DBF", memoFileNumber);
+  EXPECT_EQ(readText(memoFileNumber, 2), "aa");
+  EXPECT_EQ(readText(tableFileNumber, 2), "cc");
+  EXPECT_EQ(theFiles().find(7), nullptr);
+}
+
 TEST_F(OpenOnHostTest, NothingIsEverWritten) {
   std::string table = "\x83" + std::string(200, 'r') + "\x1a";
   scratch.write("CUST.DBF", table);
