@@ -29,25 +29,20 @@ void ReadWindow::FreeStorage::operator()(std::uint8_t* bytes) const { std::free(
 ReadWindow::ReadWindow(std::optional<std::int64_t> promisedSize)
     : promisedSize_(promisedSize.value_or(0)), off_(!promisedSize || *promisedSize <= 0) {}
 
-const std::uint8_t* ReadWindow::serve(FileSystem& host, FileHandle handle, std::int64_t offset,
-                                      std::size_t length) {
+const std::uint8_t* ReadWindow::serveOther(FileSystem& host, FileHandle handle, std::int64_t offset,
+                                           std::size_t length) {
   if (off_) return nullptr;
   if (!promised(offset, length) || length > maxWindowBytes) {
     held_ = 0;  // served exactly: no later request may be served from an older fill
     return nullptr;
   }
-  if (!holds(offset, length) && !fill(host, handle, offset, length)) return nullptr;
+  if (!fill(host, handle, offset, length)) return nullptr;
   return bytes_.get() + (offset - start_);
 }
 
 bool ReadWindow::promised(std::int64_t offset, std::size_t length) const {
   return offset >= 0 && offset <= promisedSize_ &&
          length <= static_cast<std::uint64_t>(promisedSize_ - offset);
-}
-
-bool ReadWindow::holds(std::int64_t offset, std::size_t length) const {
-  return offset >= start_ &&
-         offset - start_ + static_cast<std::int64_t>(length) <= static_cast<std::int64_t>(held_);
 }
 
 bool ReadWindow::fill(FileSystem& host, FileHandle handle, std::int64_t offset,

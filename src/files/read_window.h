@@ -79,16 +79,29 @@ class ReadWindow {
   // when they are not in it; nullptr when the one-read path must serve them (see
   // above). The bytes stay valid until the next call. REQUIRES: length > 0.
   const std::uint8_t* serve(FileSystem& host, FileHandle handle, std::int64_t offset,
-                            std::size_t length);
+                            std::size_t length) {
+    // What the window holds lies within the promised size and is no longer than the
+    // window, and an empty or switched-off window holds nothing: a request it holds
+    // needs no other test. Inline, for most requests are held: 3% fewer
+    // instructions on bench/'s MEMO.
+    if (holds(offset, length)) return bytes_.get() + (offset - start_);
+    return serveOther(host, handle, offset, length);
+  }
 
  private:
+  // A request that the window does not hold: filled for, or left to the one-read path.
+  const std::uint8_t* serveOther(FileSystem& host, FileHandle handle, std::int64_t offset,
+                                 std::size_t length);
   struct FreeStorage {
     void operator()(std::uint8_t* bytes) const;
   };
 
   // Whether the request lies wholly within the promised size.
   bool promised(std::int64_t offset, std::size_t length) const;
-  bool holds(std::int64_t offset, std::size_t length) const;
+  bool holds(std::int64_t offset, std::size_t length) const {
+    return offset >= start_ &&
+           offset - start_ + static_cast<std::int64_t>(length) <= static_cast<std::int64_t>(held_);
+  }
   // Fills the window from `offset` with at least `length` bytes; false, and the
   // window off, when the host refuses the fill or serves it short.
   bool fill(FileSystem& host, FileHandle handle, std::int64_t offset, std::size_t length);

@@ -130,11 +130,12 @@ MemoryFile randomFile(std::mt19937& random) {
 
 // Requests as the listing makes them (a header, runs of records, memo blocks that
 // mostly follow each other) and then some: jumps, the end of the file and beyond,
-// positions below 1, empty and very large areas.
+// positions below 1, a step back or on from the last request, empty and very large areas.
 std::vector<Request> randomRequests(std::mt19937& random, const Files& files) {
   std::vector<Request> requests;
   const std::size_t count = pick(random, 1, 120);
   std::size_t recordSize = pick(random, 1, 700);
+  std::int32_t lastPosition = 1;
   for (std::size_t i = 0; i < count; ++i) {
     Request request{};
     request.file = pick(random, 0, 3) == 0 ? memoFileNumber : tableFileNumber;
@@ -150,6 +151,9 @@ std::vector<Request> randomRequests(std::mt19937& random, const Files& files) {
         break;
       case 2:
         request.position = -static_cast<std::int32_t>(pick(random, 0, 2));  // failure 63
+        break;
+      case 3:  // a step back or on from the last request: the edges of a window
+        request.position = lastPosition + static_cast<std::int32_t>(pick(random, 0, 4)) - 2;
         break;
       default:  // a memo block
         request.position = static_cast<std::int32_t>(pick(random, 0, fileSize / 512 + 2) * 512 + 1);
@@ -178,6 +182,7 @@ std::vector<Request> randomRequests(std::mt19937& random, const Files& files) {
     const bool record = request.call == Call::readSequential && request.size <= 700;
     const std::size_t run = record ? pick(random, 1, 400) : 1;
     for (std::size_t k = 0; k < run; ++k) requests.push_back(request);
+    lastPosition = request.position;
   }
   return requests;
 }
