@@ -97,7 +97,9 @@ TEST_F(IntegerReadingTest, BlanksThenDigitsOfEveryCount) {
 
 TEST_F(IntegerReadingTest, RandomTextsOfBlanksDigitsAndOtherBytes) {
   std::mt19937 random(14);
-  const std::string_view alphabet("     0123456789012345678901234567890\t\n\r-+.eE&H%\0x\x8d", 52);
+  // Mostly blanks and digits, with their NUL.
+  static constexpr char letters[] = "     012345678901234567890123456789\t\n\r-+.eE&H%\0x\x8d";
+  const std::string_view alphabet(letters, sizeof letters - 1);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> length(0, 14);
   std::uniform_int_distribution<int> anyByte(0, 255);
