@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -141,11 +142,38 @@ char* putTextLine(std::string_view bytes, char* out);
 // The bytes of writeItem(number, true) there: the number text, a blank and 13 10
 // (room for number.size + 3 bytes).
 char* putNumberLine(const text::NumberText& number, char* out);
+namespace detail {
+// Whether a word holds a byte below 14 (one that acts on the stream): a byte b < 14
+// borrows into its top bit in b - 14 while its own top bit is clear; a byte of 14 or
+// more sets no top bit there unless a byte before it borrowed, which only happens
+// after a hit.
+template <class Word>
+bool holdsActingByte(Word word) {
+  constexpr Word ones = static_cast<Word>(0x0101010101010101);
+  constexpr Word tops = static_cast<Word>(0x8080808080808080);
+  return ((word - ones * 14) & ~word & tops) != 0;
+}
+}  // namespace detail
+// The line end: 13 10 (room for 2 bytes). Inline, as the listing ends most lines so.
+inline char* putLineEnd(char* out) {
+  out[0] = '\r';
+  out[1] = '\n';
+  return out + 2;
+}
+// The line of a text of 8 bytes already written at `out`, when no byte of it acts
+// on the stream (then they are its stream form): 13 10 after them (room for 10
+// bytes); returns the end, or nothing when a byte acts (putTextLine then).
+inline char* endEightByteLine(char* out) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, out, sizeof bytes);
+  return detail::holdsActingByte(bytes) ? nullptr : putLineEnd(out + sizeof bytes);
+}
 // What follows a number text there, when it was written in place
 // (text::putFieldNumberText): a blank and 13 10 (room for 3 bytes).
-char* putNumberLineEnd(char* out);
-// The line end: 13 10 (room for 2 bytes).
-char* putLineEnd(char* out);
+inline char* putNumberLineEnd(char* out) {
+  *out = ' ';
+  return putLineEnd(out + 1);
+}
 
 // The keyboard's waits. Each key is decoded whole, its escape sequence or UTF-8
 // character within the one escape time-out. Without a terminal none of them waits.

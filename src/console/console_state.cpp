@@ -162,15 +162,7 @@ char* streamPiece(std::string_view piece, char* out, int& column) {
   return out;
 }
 
-// Whether a word holds a byte below 14: a byte b < 14 borrows into its top bit in
-// b - 14 while its own top bit is clear; a byte of 14 or more sets no top bit
-// there unless a byte before it borrowed, which only happens after a hit.
-template <class Word>
-bool holdsActingByte(Word word) {
-  constexpr Word ones = static_cast<Word>(0x0101010101010101);
-  constexpr Word tops = static_cast<Word>(0x8080808080808080);
-  return ((word - ones * 14) & ~word & tops) != 0;
-}
+using detail::holdsActingByte;
 
 // Copies the n bytes at `from` (4 <= n <= 2 * sizeof(Piece)) to `out` as two pieces
 // of one size that may overlap, without a call; returns the two pieces.
@@ -431,17 +423,6 @@ char* putTextLine(std::string_view bytes, char* out) {
 char* putNumberLine(const text::NumberText& number, char* out) {
   copyShortText(number.view(), out);
   return putNumberLineEnd(out + number.size);
-}
-
-char* putNumberLineEnd(char* out) {
-  *out++ = ' ';
-  return putLineEnd(out);
-}
-
-char* putLineEnd(char* out) {
-  *out++ = '\r';
-  *out++ = '\n';
-  return out;
 }
 
 }  // namespace kalmirox::console
