@@ -148,7 +148,7 @@ static_assert(powersOfFive.back() < (UInt128{1} << 75));
 // Whether the general way prints the digits of x = n / 10^k (6 above): y = n / 10^k
 // is rounded to 16 digits exactly. REQUIRES: 1 <= n <= 2^53 of `count` digits,
 // 1 <= k <= 22, lowestPoint <= count - k.
-bool roundsToOwnDigits(std::uint64_t n, int count, int k) {
+[[gnu::noinline]] bool roundsToOwnDigits(std::uint64_t n, int count, int k) {
   const double y = static_cast<double>(n) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
   const auto bits = std::bit_cast<std::uint64_t>(y);  // y >= 10^-15: a normal double
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
@@ -169,7 +169,9 @@ bool roundsToOwnDigits(std::uint64_t n, int count, int k) {
 // Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
 // above). REQUIRES: n of `count` digits, k from 1 to 22, P = count - k from
 // lowestPoint to highestPoint (the fixed form's decades, which the bounds cover).
-bool nearItsDouble(std::uint64_t n, int count, int k) {
+// The bound's test inline, the 128 bits out of line: measured on bench/'s plain
+// table, 17 instructions fewer a number with a point than as one call.
+inline bool nearItsDouble(std::uint64_t n, int count, int k) {
   if (count > 18) return false;  // the 18-place scale takes no more
   const std::uint64_t scaled = n * powersOfTen[static_cast<std::size_t>(18 - count)];
   if (scaled != lowestEighteenDigits &&
