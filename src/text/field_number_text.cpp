@@ -218,15 +218,21 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   const char* const body = at;
   const char* point = end;  // none
   std::uint64_t digits = 0;
-  for (; at != end; ++at) {
-    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
-    if (digit <= 9) {
+  // The digits up to the point, then those after it: no test for the point per digit
+  // (measured on bench/'s plain table: 7 instructions fewer a number).
+  auto readDigits = [&digits, end](const char* from) {
+    for (; from != end; ++from) {
+      const unsigned digit = static_cast<unsigned char>(*from) - unsigned{'0'};
+      if (digit > 9) break;
       digits = digits * 10 + digit;
-    } else if (*at == '.' && point == end) {
-      point = at;
-    } else {
-      return Answer::notPlain;
     }
+    return from;
+  };
+  at = readDigits(at);
+  if (at != end) {
+    if (*at != '.') return Answer::notPlain;
+    point = at;
+    if (readDigits(at + 1) != end) return Answer::notPlain;
   }
   if (digits == 0) {  // +0 whatever the sign, as for no digit at all
     *out++ = ' ';
