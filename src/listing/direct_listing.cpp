@@ -294,8 +294,11 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
   }
   console::commitStreamLines(out);
   // The field text's bytes are dead: each field's text is cut before it is read.
-  // Its room is that of the run's last field's text.
-  fieldText_.resize(fields[run.end - 1].length);
+  // Its room is that of the run's last field's text; of the same length, it has that
+  // room already (the run's room fits, so the resize could not fail): measured on
+  // bench/'s plain table, 21 instructions fewer a record.
+  const std::uint16_t lastLength = fields[run.end - 1].length;
+  if (fieldText_.length() != lastLength) fieldText_.resize(lastLength);
 }
 
 // ---- memo texts -----------------------------------------------------------------
