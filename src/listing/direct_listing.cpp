@@ -251,9 +251,15 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
   if (run.end == run.first) return;
   using Print = ListingPlan::Print;
   const std::vector<ListingPlan::Field>& fields = plan_->fields();
+  // The plan's fields and lines as local pointers: the bytes written at `out` may
+  // alias the vector and the plan, which would be read again after every store
+  // (measured on bench/'s plain table: 20 instructions fewer a record).
+  const ListingPlan::Field* const runFirst = fields.data() + run.first;
+  const ListingPlan::Field* const runEnd = fields.data() + run.end;
+  const ListingPlan& plan = *plan_;
   char* out = console::reserveStreamLines(run.lineBytes);
-  for (std::size_t j = run.first; j < run.end; ++j) {
-    const ListingPlan::Field& field = fields[j];
+  for (const ListingPlan::Field* at = runFirst; at != runEnd; ++at) {
+    const ListingPlan::Field& field = *at;
     const std::string_view bytes = fieldBytes(record, field);
     switch (field.print) {
       case Print::nothing:
@@ -267,7 +273,7 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
       case Print::logical: {
         // One move of a line made once: measured on bench/'s plain table, 32
         // instructions fewer a field than the number text's line.
-        const ListingPlan::Line& line = plan_->logicalLine(bytes == "T" || bytes == "Y");
+        const ListingPlan::Line& line = plan.logicalLine(bytes == "T" || bytes == "Y");
         std::memcpy(out, line.bytes.data(), line.bytes.size());
         out += line.size;
         break;
@@ -297,7 +303,7 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
   // Its room is that of the run's last field's text; of the same length, it has that
   // room already (the run's room fits, so the resize could not fail): measured on
   // bench/'s plain table, 21 instructions fewer a record.
-  const std::uint16_t lastLength = fields[run.end - 1].length;
+  const std::uint16_t lastLength = runEnd[-1].length;
   if (fieldText_.length() != lastLength) fieldText_.resize(lastLength);
 }
 
