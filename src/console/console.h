@@ -15,10 +15,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "console/byte_sink.h"
+#include "console/short_copy.h"
 #include "text/text.h"
 
 namespace kalmirox::console {
@@ -134,18 +136,44 @@ bool streamAtLineStart();
 char* reserveStreamLines(std::size_t count);
 // Keeps the lines written up to `end`, which ends a line, in the stream.
 void commitStreamLines(const char* end);
-// The bytes of writeItem(bytes, true) at such a line start: the text's stream form
-// (NUL left out, 10 and 13 as 13 10, every other byte as it stands) and 13 10,
-// written at `out`, which has room for 2 * bytes.size() + 2 bytes. Returns the end.
-char* putTextLine(std::string_view bytes, char* out);
 // The bytes of writeItem(number, true) there: the number text, a blank and 13 10
 // (room for number.size + 3 bytes).
 char* putNumberLine(const text::NumberText& number, char* out);
+// The line end: 13 10 (room for 2 bytes). Inline, as the listing ends most lines so.
+inline char* putLineEnd(char* out) {
+  out[0] = '\r';
+  out[1] = '\n';
+  return out + 2;
+}
+namespace detail {
+// putTextLine's way for a text with bytes that act on the stream, or a long one.
+char* putStreamFormLine(std::string_view bytes, char* out);
+}  // namespace detail
+// The bytes of writeItem(bytes, true) at such a line start: the text's stream form
+// (NUL left out, 10 and 13 as 13 10, every other byte as it stands) and 13 10,
+// written at `out`, which has room for 2 * bytes.size() + 2 bytes. Returns the end.
+// Inline for a short text without bytes that act: measured on bench/'s plain table,
+// 5 instructions fewer a character field.
+inline char* putTextLine(std::string_view bytes, char* out) {
+  if (bytes.size() <= detail::shortTextSize && !detail::copyShortText(bytes, out)) {
+    return putLineEnd(out + bytes.size());
+  }
+  return detail::putStreamFormLine(bytes, out);
+}
+// The line of a text of 8 bytes already written at `out`, when no byte of it acts
+// on the stream (then they are its stream form): 13 10 after them (room for 10
+// bytes); returns the end, or nothing when a byte acts (putTextLine then).
+inline char* endEightByteLine(char* out) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, out, sizeof bytes);
+  return detail::holdsActingByte(bytes) ? nullptr : putLineEnd(out + sizeof bytes);
+}
 // What follows a number text there, when it was written in place
 // (text::putFieldNumberText): a blank and 13 10 (room for 3 bytes).
-char* putNumberLineEnd(char* out);
-// The line end: 13 10 (room for 2 bytes).
-char* putLineEnd(char* out);
+inline char* putNumberLineEnd(char* out) {
+  *out = ' ';
+  return putLineEnd(out + 1);
+}
 
 // The keyboard's waits. Each key is decoded whole, its escape sequence or UTF-8
 // character within the one escape time-out. Without a terminal none of them waits.

@@ -133,8 +133,10 @@ class StreamBuffer {
       std::memcpy(to, bytes.data(), n);
     }
   }
-  // Empties the buffer for more bytes: into the sink, or into the held area.
-  void makeRoom() {
+  // Empties the buffer for more bytes: into the sink, or into the held area. Out of
+  // line, so that the callers' common case saves no registers: measured on bench/'s
+  // plain table, 12 instructions fewer a record.
+  [[gnu::noinline]] void makeRoom() {
     whileHanding([this] {
       hand({bytes_.get(), size()});
       publish(0);  // still handing: a handler that comes now finds nothing left

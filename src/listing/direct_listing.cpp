@@ -106,6 +106,26 @@ class MonthDayYear {
   std::size_t size_ = 0;
 };
 
+// A date field's line, written at `out` (room for dateLineBytes). A whole date's
+// eight bytes are put in their places and kept when none acts on the stream:
+// measured on bench/'s plain table, 20 instructions fewer a date than through
+// MonthDayYear and putTextLine, which take any other date.
+char* putDateLine(std::string_view field, char* out) {
+  if (field.size() >= 8) {
+    const char* f = field.data();
+    out[0] = f[4];
+    out[1] = f[5];
+    out[2] = '/';
+    out[3] = f[6];
+    out[4] = f[7];
+    out[5] = '/';
+    out[6] = f[2];
+    out[7] = f[3];
+    if (char* end = console::endEightByteLine(out)) return end;
+  }
+  return console::putTextLine(MonthDayYear(field), out);
+}
+
 // The runs of fields up to each memo field, with their rooms (direct_listing.h, 1).
 std::vector<ListingPlan::Run> runsOf(const std::vector<ListingPlan::Field>& fields,
                                      int recordRoom) {
@@ -171,7 +191,12 @@ std::optional<ListingPlan> ListingPlan::make(std::span<const FieldDescriptor> fi
     if (position > maxFieldPosition) return std::nullopt;
   }
   plan.runs_ = runsOf(plan.fields_, text::roomFor(recordLength));
-  plan.logicalTexts_ = {text::formatInteger(0), text::formatInteger(-1)};
+  for (bool isTrue : {false, true}) {
+    Line& line = plan.logicalLines_[isTrue];
+    const text::NumberText number = text::formatInteger(isTrue ? -1 : 0);
+    line.size = static_cast<std::uint8_t>(console::putNumberLine(number, line.bytes.data()) -
+                                          line.bytes.data());
+  }
   for (const Run& run : plan.runs_) {
     if (run.lineBytes > console::streamLinesLimit) return std::nullopt;
   }
@@ -226,9 +251,15 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
   if (run.end == run.first) return;
   using Print = ListingPlan::Print;
   const std::vector<ListingPlan::Field>& fields = plan_->fields();
+  // The plan's fields and lines as local pointers: the bytes written at `out` may
+  // alias the vector and the plan, which would be read again after every store
+  // (measured on bench/'s plain table: 20 instructions fewer a record).
+  const ListingPlan::Field* const runFirst = fields.data() + run.first;
+  const ListingPlan::Field* const runEnd = fields.data() + run.end;
+  const ListingPlan& plan = *plan_;
   char* out = console::reserveStreamLines(run.lineBytes);
-  for (std::size_t j = run.first; j < run.end; ++j) {
-    const ListingPlan::Field& field = fields[j];
+  for (const ListingPlan::Field* at = runFirst; at != runEnd; ++at) {
+    const ListingPlan::Field& field = *at;
     const std::string_view bytes = fieldBytes(record, field);
     switch (field.print) {
       case Print::nothing:
@@ -237,11 +268,16 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
         out = console::putTextLine(bytes, out);
         break;
       case Print::date:
-        out = console::putTextLine(MonthDayYear(bytes), out);
+        out = putDateLine(bytes, out);
         break;
-      case Print::logical:
-        out = console::putNumberLine(plan_->logicalText(bytes == "T" || bytes == "Y"), out);
+      case Print::logical: {
+        // One move of a line made once: measured on bench/'s plain table, 32
+        // instructions fewer a field than the number text's line.
+        const ListingPlan::Line& line = plan.logicalLine(bytes == "T" || bytes == "Y");
+        std::memcpy(out, line.bytes.data(), line.bytes.size());
+        out += line.size;
         break;
+      }
       case Print::numeric: {
         // Written in place: measured on bench/'s plain table, 28 instructions fewer a
         // number than through a NumberText.
@@ -264,8 +300,11 @@ void TableListing::listRunDirectly(const ListingPlan::Run& run,
   }
   console::commitStreamLines(out);
   // The field text's bytes are dead: each field's text is cut before it is read.
-  // Its room is that of the run's last field's text.
-  fieldText_.resize(fields[run.end - 1].length);
+  // Its room is that of the run's last field's text; of the same length, it has that
+  // room already (the run's room fits, so the resize could not fail): measured on
+  // bench/'s plain table, 21 instructions fewer a record.
+  const std::uint16_t lastLength = runEnd[-1].length;
+  if (fieldText_.length() != lastLength) fieldText_.resize(lastLength);
 }
 
 // ---- memo texts -----------------------------------------------------------------

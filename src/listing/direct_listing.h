@@ -100,8 +100,13 @@ class ListingPlan {
                                          std::int16_t recordLength);
 
   const std::vector<Field>& fields() const { return fields_; }
-  // The number text a logical field prints: -1 when true, 0 when not.
-  const text::NumberText& logicalText(bool isTrue) const { return logicalTexts_[isTrue]; }
+  // The line a logical field prints, its number text (-1 when true, 0 when not), a
+  // blank and 13 10, in a word's room so that one move writes it.
+  struct Line {
+    std::array<char, 8> bytes{};
+    std::uint8_t size = 0;
+  };
+  const Line& logicalLine(bool isTrue) const { return logicalLines_[isTrue]; }
   const std::vector<Run>& runs() const { return runs_; }
   std::int16_t recordLength() const { return recordLength_; }
 
@@ -115,7 +120,7 @@ class ListingPlan {
   std::int16_t recordLength_ = 0;
   std::vector<Field> fields_;
   std::vector<Run> runs_;
-  std::array<text::NumberText, 2> logicalTexts_{};
+  std::array<Line, 2> logicalLines_{};
 };
 
 // The bytes a field prints, for the direct listing of `field` in `record` (the

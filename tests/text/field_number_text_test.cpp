@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_state.h"
 #include "text/number_parts.h"
@@ -197,6 +198,31 @@ TEST_F(FieldNumberTextTest, RandomFieldTextsMatchTheGeneralWay) {
     text.insert(0, random() % 4, ' ');
     expectSameAsGeneralWay(text, random() % 2 == 0 ? 0 : static_cast<int>(random() % 10));
   }
+}
+
+// Texts of 15 to 20 bytes, about the length up to which the one pass takes every text
+// with a point as the fixed form's: 15 to 19 digits of every kind (all 9s, a 1 then
+// 0s, 0s then a 1, mixed) with the point at every place, blanks or a sign in front.
+// The longer ones need the checks for 16 digits and for the exponent form.
+TEST_F(FieldNumberTextTest, TextsAroundTheOnePassNarrowLengthMatchTheGeneralWay) {
+  int taken = 0;
+  for (int digits = 14; digits <= 19; ++digits) {
+    const std::size_t count = static_cast<std::size_t>(digits);
+    const std::vector<std::string> kinds = {
+        std::string(count, '9'), "1" + std::string(count - 1, '0'),
+        std::string(count - 1, '0') + "1", std::string("1234567890123456789").substr(0, count)};
+    for (const std::string& kind : kinds) {
+      for (std::size_t place = 0; place <= count; ++place) {
+        std::string text = kind;
+        text.insert(place, ".");
+        for (std::string_view front : {""sv, "-"sv, " "sv, "  "sv}) {
+          if (front.size() + text.size() > 20) continue;
+          taken += expectSameAsGeneralWay(std::string(front) + text, 0) ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(taken, 100);
 }
 
 // The bound is tightest at the powers of two inside each decade, where the doubles'
