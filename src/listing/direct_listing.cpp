@@ -333,7 +333,7 @@ std::string_view MemoText::lendBlock(std::int32_t blockNumber) {
 // block begins with 26.
 void MemoText::printDirectly(const text::TextValue& fieldText) {
   checkBreak(step::readBlockNumber);
-  std::int32_t blockNumber = text::toInteger32(text::readNumber(fieldText));
+  std::int32_t blockNumber = text::readInteger32(fieldText);
   checkBreak(step::testBlockNumber);
   if (text::compareInteger32(blockNumber, 0) <= 0) return;  // the record has no memo
 
