@@ -65,22 +65,14 @@
 namespace kalmirox::text {
 namespace {
 
-__extension__ using UInt128 = unsigned __int128;
+using detail::UInt128;
 
 // The decades the fixed form reaches (8 above): from 10^-16 (P = -15) up to 10^16.
 constexpr int lowestPoint = -15;
 constexpr int highestPoint = 16;
 constexpr int shownDigits = 16;
 
-constexpr std::array<std::uint64_t, 20> powersOfTen = [] {
-  std::array<std::uint64_t, 20> powers{};
-  std::uint64_t power = 1;
-  for (auto& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
+constexpr std::array<std::uint64_t, 20> powersOfTen = detail::powersOf<std::uint64_t, 20>(10);
 constexpr std::uint64_t lowestEighteenDigits = powersOfTen[17];
 using detail::exactIntegerLimit;
 constexpr int highestDecimalPower = 9;
@@ -133,17 +125,9 @@ static_assert([] {
   return true;
 }());
 
-// 5^0 to 5^31: m * 5^(16-P) < 2^53 * 2^72 for every P of the fixed form.
-constexpr std::array<UInt128, shownDigits - lowestPoint + 1> powersOfFive = [] {
-  std::array<UInt128, shownDigits - lowestPoint + 1> powers{};
-  UInt128 power = 1;
-  for (auto& p : powers) {
-    p = power;
-    power *= 5;
-  }
-  return powers;
-}();
-static_assert(powersOfFive.back() < (UInt128{1} << 75));
+// m * 5^(16-P) < 2^53 * 2^72 for every P of the fixed form: 5^0 to 5^31 are used.
+using detail::powersOfFive;
+static_assert(powersOfFive.size() > shownDigits - lowestPoint);
 
 // Whether the general way prints the digits of x = n / 10^k (6 above): y = n / 10^k
 // is rounded to 16 digits exactly. REQUIRES: 1 <= n <= 2^53 of `count` digits,

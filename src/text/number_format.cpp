@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/number_parts.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
@@ -91,15 +92,8 @@ void setDigits(RoundedDecimal& out, std::uint64_t n, int point) {
   out.point = point;
 }
 
-constexpr std::array<std::uint64_t, doubleDigits + 1> powersOfTen64 = [] {
-  std::array<std::uint64_t, doubleDigits + 1> powers{};
-  std::uint64_t power = 1;
-  for (auto& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
+constexpr std::array<std::uint64_t, doubleDigits + 1> powersOfTen64 =
+    detail::powersOf<std::uint64_t, doubleDigits + 1>(10);
 
 // The decimal digits of 1 <= n <= 2^53. The bit width times log10 2, rounded down,
 // is the count or one less; 1233 / 2^12 lies just below log10 2.
@@ -119,29 +113,11 @@ bool roundWholeNumber(double magnitude, RoundedDecimal& out) {
   return true;
 }
 
-__extension__ using UInt128 = unsigned __int128;
+using detail::UInt128;
 
-constexpr std::array<UInt128, 23> powersOfTen128 = [] {
-  std::array<UInt128, 23> powers{};
-  UInt128 power = 1;
-  for (auto& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
+constexpr std::array<UInt128, 23> powersOfTen128 = detail::powersOf<UInt128, 23>(10);
 
-// 5^0 to 5^32: with m < 2^53, m * 5^32 < 2^128 still.
-constexpr std::array<UInt128, 33> powersOfFive128 = [] {
-  std::array<UInt128, 33> powers{};
-  UInt128 power = 1;
-  for (auto& p : powers) {
-    p = power;
-    power *= 5;
-  }
-  return powers;
-}();
-static_assert(powersOfFive128.back() < (UInt128{1} << 75));
+using detail::powersOfFive;
 
 // The binary exponents e (2^e <= magnitude < 2^(e+1)) of the magnitudes the exact
 // way may take: from 2^-57, below which the 16 digits need more than 5^32, to 2^54,
@@ -173,7 +149,7 @@ struct ScaledMagnitude {
   UInt128 whole() const { return shift >= 0 ? scaled << shift : scaled >> -shift; }
 };
 ScaledMagnitude scaleBy(std::uint64_t m, int q, int s) {
-  return {UInt128{m} * powersOfFive128[static_cast<std::size_t>(s)], q + s};
+  return {UInt128{m} * powersOfFive[static_cast<std::size_t>(s)], q + s};
 }
 
 // The exact way: magnitude = m * 2^q, and its 16 digits are m * 2^q * 10^s rounded
@@ -191,7 +167,7 @@ bool roundExactly(double magnitude, RoundedDecimal& out) {
   // floor(log10 2^e) or one more: the point is this or one more.
   int point = powerOfTwoLog10[static_cast<std::size_t>(q + 52 - lowestExponent)] + 1;
   int s = doubleDigits - point;
-  if (s < 0 || s >= static_cast<int>(powersOfFive128.size())) return false;
+  if (s < 0 || s >= static_cast<int>(powersOfFive.size())) return false;
   ScaledMagnitude scaled = scaleBy(m, q, s);
   UInt128 whole = scaled.whole();
   if (whole >= beyondSixteenDigits) {  // 17 digits: the point is one more

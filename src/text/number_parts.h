@@ -20,6 +20,25 @@ constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4
 // Integers up to this size are exact doubles.
 constexpr std::uint64_t exactIntegerLimit = std::uint64_t{1} << 53;
 
+__extension__ using UInt128 = unsigned __int128;
+
+// base^0 to base^(N-1), worked out when the program is built.
+template <class T, std::size_t N>
+constexpr std::array<T, N> powersOf(T base) {
+  std::array<T, N> powers{};
+  T power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= base;
+  }
+  return powers;
+}
+
+// 5^0 to 5^32. The exact 16-digit roundings scale a double's significand m < 2^53
+// by one of them: m * 5^32 < 2^128 still.
+constexpr std::array<UInt128, 33> powersOfFive = powersOf<UInt128, 33>(5);
+static_assert(powersOfFive.back() < (UInt128{1} << 75));
+
 // A carriage return is no leading blank, though decimal mode ignores it further on.
 constexpr bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
