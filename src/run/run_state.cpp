@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "run/special_keys.h"
+#include "run/check_point_requests.h"
 
 namespace kalmirox {
 
@@ -24,7 +24,7 @@ RunState::RunState() : RunState(RunHost{}) {}
 
 RunState::RunState(const RunHost& host)
     : installation_(this), commandLine(host.commandLine), console(host.console) {
-  control.serveRequests = serveSpecialKeys;
+  control.serveRequests = serveCheckPointRequests;
   if (host.fileSystem != nullptr) files.useFileSystem(*host.fileSystem);
 }
 

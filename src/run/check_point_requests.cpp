@@ -1,4 +1,4 @@
-#include "run/special_keys.h"
+#include "run/check_point_requests.h"
 
 #include "console/console.h"
 #include "failure/failure.h"
@@ -6,7 +6,7 @@
 
 namespace kalmirox::run {
 
-void serveSpecialKeys(unsigned requests) {
+void serveCheckPointRequests(unsigned requests) {
   if ((requests & terminationRequested) != 0) {
     endByTermination(detail::activeControl->terminationSignal);
   }

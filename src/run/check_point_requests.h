@@ -1,5 +1,6 @@
-// What the check points do for the special keys: the run's RequestServer, which
-// the run's state installs (failure/failure.h).
+// What a check point does with the requests it finds (the break, pause and printer
+// echo keys', and a termination's): the run's RequestServer, which the run's state
+// installs (failure/failure.h).
 #pragma once
 
 namespace kalmirox::run {
@@ -9,6 +10,6 @@ namespace kalmirox::run {
 // break discards the keys typed ahead and ends the run (RunBreak); a pause holds
 // the run until a key. A termination comes before everything else; a break asked
 // for together with a pause ends the run without holding it first.
-void serveSpecialKeys(unsigned requests);
+void serveCheckPointRequests(unsigned requests);
 
 }  // namespace kalmirox::run
