@@ -1,5 +1,7 @@
 #include "files/open_file_table.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
 
 #include "failure/failure.h"
@@ -9,18 +11,11 @@ namespace kalmirox::files {
 
 OpenFileTable::~OpenFileTable() { closeAll(); }
 
-// Measured on bench/'s plain table: 14 instructions fewer a record.
 ByteFile* OpenFileTable::find(FileNumber number) {
-  // Measured on bench/'s MEMO, whose records read the table and the memo file in
-  // turn: with one entry remembered, the map's search took 2% of the instructions.
-  for (const Found& found : lastFound_) {
-    if (found.entry != nullptr && found.number == number) return found.entry;
+  for (const Entry& entry : entries_) {
+    if (entry.number == number) return entry.file.get();
   }
-  auto entry = entries_.find(number);
-  if (entry == entries_.end()) return nullptr;
-  lastFound_[1] = lastFound_[0];
-  lastFound_[0] = {number, &entry->second};
-  return &entry->second;
+  return nullptr;
 }
 
 void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
@@ -30,7 +25,10 @@ void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
     run::raiseFailure(run::FailureCode::outOfMemory);
   }
   try {
-    entries_.try_emplace(number, opened, access, std::move(hostPath), windowed_);
+    auto file = std::make_unique<ByteFile>(opened, access, std::move(hostPath), windowed_);
+    auto place = std::find_if(entries_.begin(), entries_.end(),
+                              [number](const Entry& entry) { return entry.number > number; });
+    entries_.insert(place, Entry{number, std::move(file)});
   } catch (const std::bad_alloc&) {  // no storage for the entry: failure 7 at the top of the run
     host_->close(opened.handle);
     text::theStore().give(openFileEntryRoom);
@@ -40,12 +38,10 @@ void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
 
 int OpenFileTable::closeAll() {
   int firstRefusal = 0;
-  lastFound_ = {};
   while (!entries_.empty()) {  // in the order of the numbers
-    auto entry = entries_.begin();
-    int refusal = host_->close(entry->second.handle());
+    int refusal = host_->close(entries_.front().file->handle());
     if (firstRefusal == 0) firstRefusal = refusal;
-    entries_.erase(entry);
+    entries_.erase(entries_.begin());
     text::theStore().give(openFileEntryRoom);
   }
   return firstRefusal;

@@ -12,13 +12,12 @@
 // reaches the run's table.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <optional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "files/file_system.h"
 #include "files/read_window.h"
@@ -109,17 +108,14 @@ class OpenFileTable {
   FileSystem* host_ = &hostFileSystem();
   bool outputDiverted_ = false;
   bool windowed_ = true;
-  // By file number, each made when its file is entered: the run opens two at most,
-  // and a table of all 255 numbers cost every start a 28 KiB clearing.
-  std::map<FileNumber, ByteFile> entries_;
-  // The entries found last, the newer first, asked for again at every record (the
-  // table's and the memo file's, in turn): a map's entries stay where they are until
-  // they are removed, and closeAll forgets them.
-  struct Found {
-    FileNumber number = 0;
-    ByteFile* entry = nullptr;
+  // In the order of their numbers, each made when its file is entered: the run opens
+  // two at most, so a search is a look at one or two, and a table of all 255 numbers
+  // cost every start a 28 KiB clearing. An entry stays where it is until removed.
+  struct Entry {
+    FileNumber number;
+    std::unique_ptr<ByteFile> file;
   };
-  std::array<Found, 2> lastFound_{};
+  std::vector<Entry> entries_;
 };
 
 namespace detail {
