@@ -80,14 +80,26 @@ std::size_t lineBytesOf(const ListingPlan::Field& field) {
   return 0;
 }
 
-// A date field's item: month / day / year, from the stored year (4), month (2) and
-// day (2), as the parts the field text has of bytes 5 and 6, 7 and 8, 3 and 4.
+// A whole date's item, "mm/dd/yy", from the stored year (4), month (2) and day (2)
+// of `f`: eight bytes written at `out`.
+void putWholeMonthDayYear(const char* f, char* out) {
+  out[0] = f[4];
+  out[1] = f[5];
+  out[2] = '/';
+  out[3] = f[6];
+  out[4] = f[7];
+  out[5] = '/';
+  out[6] = f[2];
+  out[7] = f[3];
+}
+
+// A date field's item: month / day / year, as the parts the field text has of bytes
+// 5 and 6, 7 and 8, 3 and 4.
 class MonthDayYear {
  public:
   explicit MonthDayYear(std::string_view field) {
     if (field.size() >= 8) {
-      const char* f = field.data();
-      bytes_ = {f[4], f[5], '/', f[6], f[7], '/', f[2], f[3]};
+      putWholeMonthDayYear(field.data(), bytes_.data());
       size_ = 8;
       return;
     }
@@ -112,15 +124,7 @@ class MonthDayYear {
 // MonthDayYear and putTextLine, which take any other date.
 char* putDateLine(std::string_view field, char* out) {
   if (field.size() >= 8) {
-    const char* f = field.data();
-    out[0] = f[4];
-    out[1] = f[5];
-    out[2] = '/';
-    out[3] = f[6];
-    out[4] = f[7];
-    out[5] = '/';
-    out[6] = f[2];
-    out[7] = f[3];
+    putWholeMonthDayYear(field.data(), out);
     if (char* end = console::endEightByteLine(out)) return end;
   }
   return console::putTextLine(MonthDayYear(field), out);
