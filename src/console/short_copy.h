@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "text/byte_scan.h"
 
@@ -23,18 +22,7 @@ bool holdsActingByte(Word word) {
   return ((word - ones * 14) & ~word & tops) != 0;
 }
 
-// Copies the n bytes at `from` (4 <= n <= 2 * sizeof(Piece)) to `out` as two pieces
-// of one size that may overlap, without a call; returns the two pieces.
-template <class Piece>
-std::pair<Piece, Piece> copyTwoPieces(const char* from, std::size_t n, char* out) {
-  Piece head;
-  Piece tail;
-  std::memcpy(&head, from, sizeof head);
-  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
-  std::memcpy(out, &head, sizeof head);
-  std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
-  return {head, tail};
-}
+using text::byte_scan::copyTwoPieces;
 
 // Copies a text of at most 32 bytes to `out`, and tells whether a byte of it acts
 // on the stream (then the bytes at `out` are not its stream form).

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace kalmirox::text {
 
@@ -89,6 +91,34 @@ std::size_t searchBy(std::string_view text, std::size_t from, std::size_t& at, H
     return found < width ? start + found : text.size();
   }
   return at < text.size() ? std::string_view::npos : text.size();
+}
+
+// Copies the n bytes at `from` (sizeof(Piece) <= n <= 2 * sizeof(Piece)) to `out` as
+// two pieces of one size that may overlap, all inside the range, without a call;
+// returns the two pieces, for a caller that looks at the bytes as well.
+template <class Piece>
+std::pair<Piece, Piece> copyTwoPieces(const char* from, std::size_t n, char* out) {
+  Piece head;
+  Piece tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  std::memcpy(out, &head, sizeof head);
+  std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
+  return {head, tail};
+}
+
+// Copies n <= 32 bytes so: for short texts, a call to copy a varying size would cost
+// more than the work around it.
+inline void copyShort(char* to, const char* from, std::size_t n) {
+  if (n >= 16) {
+    copyTwoPieces<Bytes16>(from, n, to);
+  } else if (n >= 8) {
+    copyTwoPieces<std::uint64_t>(from, n, to);
+  } else if (n >= 4) {
+    copyTwoPieces<std::uint32_t>(from, n, to);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
 }
 }  // namespace byte_scan
 

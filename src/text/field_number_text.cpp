@@ -59,6 +59,7 @@
 #include <optional>
 #include <string_view>
 
+#include "text/byte_scan.h"
 #include "text/number_parts.h"
 #include "text/text.h"
 
@@ -178,7 +179,7 @@ enum class Answer : std::uint8_t { shown, notPlain, leftToCaller };
 
 // Writes a number text's bytes at `out`; returns their end.
 char* putNumberText(const NumberText& number, char* out) {
-  detail::copyShort(out, number.bytes.data(), number.size);
+  byte_scan::copyShort(out, number.bytes.data(), number.size);
   return out + number.size;
 }
 
@@ -257,7 +258,7 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   const char* const from = fraction ? std::min(first, point) : first;
   const char* const to = fraction ? last + 1 : point;
   *out++ = negative ? '-' : ' ';
-  detail::copyShort(out, from, static_cast<std::size_t>(to - from));
+  byte_scan::copyShort(out, from, static_cast<std::size_t>(to - from));
   out += to - from;
   return Answer::shown;
 }
@@ -313,7 +314,7 @@ std::optional<int> straightSplit(const detail::PlainDecimal& plain, const Signif
 
 // Appends body[from, to) at `out`; returns the end.
 char* putBytes(char* out, std::string_view body, std::size_t from, std::size_t to) {
-  detail::copyShort(out, body.data() + from, to - from);
+  byte_scan::copyShort(out, body.data() + from, to - from);
   return out + (to - from);
 }
 

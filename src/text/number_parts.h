@@ -62,28 +62,6 @@ inline std::size_t leadingBlankCount(std::string_view bytes) {
   return start;
 }
 
-// Copies n <= 32 bytes as two pieces of a fixed size that may overlap, all inside
-// the range: for the short texts of numbers, a call to copy a varying size would
-// cost more than the work around it.
-inline void copyShort(char* to, const char* from, std::size_t n) {
-  auto movePieces = [to, from, n](auto piece) {
-    constexpr std::size_t size = sizeof piece;
-    std::memcpy(&piece, from, size);
-    std::memcpy(to, &piece, size);
-    std::memcpy(&piece, from + n - size, size);
-    std::memcpy(to + n - size, &piece, size);
-  };
-  if (n >= 16) {
-    movePieces(std::array<char, 16>{});
-  } else if (n >= 8) {
-    movePieces(std::uint64_t{});
-  } else if (n >= 4) {
-    movePieces(std::uint32_t{});
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
 // A text of the plain form that numeric fields mostly hold: an optional sign, then
 // digits with at most one point among them, and nothing else; no more than 19 bytes
 // after the sign, so that the digits always fit. |value| = digits / 10^fractionDigits.
