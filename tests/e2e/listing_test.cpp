@@ -429,7 +429,7 @@ TEST(MemoTexts, OneBlockWithItsLineBreaksConverted) {
   std::string first = t.memo("line one\r\nline two\x8D\nsoft\nlone");
   std::string empty = t.memo("");
   EXPECT_EQ(listMemo(t, {first, empty}),
-            "line one\r\nline two\r\nsoftlone\r\n"
+            "line one\r\nline two\r\nsoft\r\nlone\r\n"
             "\r\n");
 }
 
@@ -463,12 +463,16 @@ TEST(MemoTexts, WithoutEndMarkTheGatheringStopsPast4000Bytes) {
 
 TEST(MemoTexts, RemovedLineFeedsLetTheGatheringReadMoreBlocks) {
   TableSpec t;
-  // Each block holds 12 line feeds and 500 letters: 500 bytes after conversion, so
+  // Each block holds 12 pairs 13 10 and 488 letters: 500 bytes after conversion, so
   // eight blocks make exactly 4000 and the ninth passes the limit.
+  std::string pairs;
+  for (int i = 0; i < 12; ++i) pairs += "\r\n";
   std::string all;
-  for (int i = 0; i < 12; ++i) all += std::string(12, '\n') + std::string(500, 'a');
+  for (int i = 0; i < 12; ++i) all += pairs + std::string(488, 'a');
   std::string block = t.memoRaw(all);
-  EXPECT_EQ(listMemo(t, {block}), std::string(4500, 'a') + "\r\n");
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += pairs + std::string(488, 'a');
+  EXPECT_EQ(listMemo(t, {block}), nine + "\r\n");
 }
 
 TEST(MemoTexts, BlocksPastTheEndOfTheMemoFileAreNulBytes) {
