@@ -15,6 +15,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kalmirox::run {
 
@@ -162,6 +165,10 @@ struct Control {
   // Set while a step must finish before a termination signal may end the run
   // (TerminationDeferral); the signal is then served at the next check point.
   std::atomic<bool> terminationDeferred{false};
+  // What the end of the run says besides the listing (noteForStandardError,
+  // noteNotListed below); never touched by a signal handler.
+  std::vector<std::string> endNotes;
+  bool notListed = false;
 };
 
 namespace detail {
@@ -210,6 +217,19 @@ inline StepSite currentStep() { return detail::activeControl->step; }
 inline unsigned takeRequests(unsigned bits) {
   return detail::activeControl->requests.fetch_and(~bits, std::memory_order_relaxed) & bits;
 }
+
+// ---- what the end of the run says --------------------------------------------
+
+// Notes a line for standard error, "kalmirox: " followed by `what`, which the end
+// of the run writes after the listing (and after the terminal is given back, so
+// that no line falls into the screen), in the order noted: the run's own word on
+// what it did beside the listing. Standard output never gets it.
+void noteForStandardError(std::string_view what);
+
+// Notes that the run could not list what it was asked for (a file that is no
+// dBASE III table, a table file that ends before its header's last record): a run
+// that then ends normally ends with its own status (run/run_end.h, exitNotListed).
+inline void noteNotListed() { detail::activeControl->notListed = true; }
 
 // ---- checked arithmetic of the tool's own logic ------------------------------
 

@@ -277,7 +277,12 @@ TEST(Records, MissingRecordsReadAsNulBytes) {
   t.header().recordCount = 3;
   t.endOfFile(std::nullopt);
   RunResult r = listTable(t);
-  ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+  // The run says the file is short, and that it did not list the table.
+  ASSERT_TRUE(r.exitedWith(65)) << r.describe();
+  EXPECT_TRUE(r.err.starts_with("kalmirox: /")) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with("/CUST.DBF: the file ends after 1 of the 3 records its header counts\n"))
+      << r.err;
   std::string missing =
       "\r\n"
       "//\r\n"
