@@ -244,10 +244,14 @@ TEST(CommandLine, HelpAndVersionAloneAnswerAndCreateNothing) {
                     .workingDirectory(dir.path())
                     .run();
   EXPECT_TRUE(r.exitedWith(0)) << r.describe();
-  EXPECT_TRUE(r.out.starts_with("Usage: kalmirox [TABLE]\n")) << r.out;
+  // The synopsis of the manual page.
+  EXPECT_TRUE(
+      r.out.starts_with("Usage: kalmirox [TABLE ...]\n"
+                        "       kalmirox --help | --version\n"))
+      << r.out;
   EXPECT_NE(r.out.find("\nSee kalmirox(1).\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\r'), std::string::npos);
-  for (const char* status : {" 0 ", " 1 ", " 130 ", " 255 "}) {
+  for (const char* status : {" 0 ", " 1 ", " 65 ", " 130 ", " 255 "}) {
     EXPECT_NE(r.out.find(status), std::string::npos) << status;
   }
   EXPECT_TRUE(before.changesSince().empty());

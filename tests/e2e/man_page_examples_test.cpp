@@ -36,7 +36,11 @@ std::vector<std::string> pageExamples() {
     if (line.starts_with(".B ")) {
       std::string command;
       for (std::size_t i = 3; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '-' || line[i + 1] == 'e')) {
+        if (line.compare(i, 4, "\\(dq") == 0) {
+          command += '"';
+          i += 3;
+        } else if (line[i] == '\\' && i + 1 < line.size() &&
+                   (line[i + 1] == '-' || line[i + 1] == 'e')) {
           command += line[i + 1] == '-' ? '-' : '\\';
           ++i;
         } else {
@@ -104,6 +108,10 @@ const std::map<std::string, Check>& checks() {
       {"kalmirox ./app.v2/cust",
        [](const std::string&, const Outcome& o, const TempDir&) {
          expectListed(o, sampleListing("./APP.V2/CUST.DBF"));
+       }},
+      {"kalmirox \"My Tables 2024/cust\"",
+       [](const std::string&, const Outcome& o, const TempDir&) {
+         expectListed(o, sampleListing("MY TABLES 2024/CUST.DBF"));
        }},
       {"echo cust | kalmirox",
        [](const std::string&, const Outcome& o, const TempDir&) {
