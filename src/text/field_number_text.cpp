@@ -60,6 +60,7 @@
 #include <string_view>
 
 #include "text/byte_scan.h"
+#include "text/number_core.h"
 #include "text/number_parts.h"
 #include "text/text.h"
 
@@ -175,7 +176,7 @@ int digitCount(std::uint64_t n) {
   return guess + (n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 
-enum class Answer : std::uint8_t { shown, notPlain, leftToCaller };
+enum class Answer : std::uint8_t { shown, notPlain };
 
 // Writes a number text's bytes at `out`; returns their end.
 char* putNumberText(const NumberText& number, char* out) {
@@ -233,8 +234,13 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   while (isZero(*last)) --last;
   const bool fraction = point < last;  // a digit other than 0 after the point
   const int k = point != end ? static_cast<int>(end - point - 1) : 0;
+  // The general way's own steps: the double readNumber makes of the digits, printed.
+  auto general = [&] {
+    out = putNumberText(formatDouble(detail::plainDigitsValue(digits, k, negative)), out);
+    return Answer::shown;
+  };
   if (k == 0) {  // a whole number: a double itself when it is at most 2^53 (7 above)
-    if (digits > exactIntegerLimit) return Answer::leftToCaller;
+    if (digits > exactIntegerLimit) return general();
   } else {
     const int count = digitCount(digits);
     if (!narrow) {
@@ -242,16 +248,10 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
       const int point10 = count - k;  // P
       if (significant > shownDigits || point10 > highestPoint ||
           point10 - significant < -shownDigits) {
-        return Answer::notPlain;  // more than 16 digits, or the exponent form
+        return general();  // more than 16 digits, or the exponent form
       }
     }
-    if (!nearItsDouble(digits, count, k)) {
-      if (digits > exactIntegerLimit) return Answer::notPlain;
-      const double value =
-          static_cast<double>(digits) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
-      out = putNumberText(formatDouble(negative ? -value : value), out);
-      return Answer::shown;
-    }
+    if (!nearItsDouble(digits, count, k)) return general();
   }
   // The own digits (8 above): from the first digit other than 0 (or the point, when
   // digits other than 0 follow it) to the last one (or to the point, when none does).
@@ -375,9 +375,8 @@ namespace {
     }
   }
   // The general way's own steps: the double readNumber makes of a plain text, divided.
-  std::optional<double> value = detail::plainValue(*plain);
-  if (!value) return std::nullopt;
-  return formatDouble(*value / detail::exactPowersOfTen[static_cast<std::size_t>(decimalPower)]);
+  return formatDouble(detail::plainValue(*plain) /
+                      detail::exactPowersOfTen[static_cast<std::size_t>(decimalPower)]);
 }
 
 }  // namespace
@@ -391,8 +390,6 @@ char* putFieldNumberText(std::string_view text, int decimalPower, char* out) {
     switch (answer) {
       case Answer::shown:
         return out;
-      case Answer::leftToCaller:
-        return nullptr;
       case Answer::notPlain:
         break;
     }

@@ -111,14 +111,4 @@ inline std::optional<PlainDecimal> scanPlainDecimal(std::string_view window) {
   return plain;
 }
 
-// The double nearest to the value, when the digits are an exact double (at most
-// 2^53): the one IEEE division by the exact 10^fractionDigits rounds once.
-inline std::optional<double> plainValue(const PlainDecimal& plain) {
-  if (plain.digits > exactIntegerLimit) return std::nullopt;
-  if (plain.digits == 0) return 0.0;  // +0 whatever the sign, as for no digit at all
-  double value = static_cast<double>(plain.digits) /
-                 exactPowersOfTen[static_cast<std::size_t>(plain.fractionDigits)];
-  return plain.negative ? -value : value;
-}
-
 }  // namespace kalmirox::text::detail
