@@ -207,12 +207,7 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   // The digits up to the point, then those after it: no test for the point per digit
   // (measured on bench/'s plain table: 7 instructions fewer a number).
   auto readDigits = [&digits, end](const char* from) {
-    for (; from != end; ++from) {
-      const unsigned digit = static_cast<unsigned char>(*from) - unsigned{'0'};
-      if (digit > 9) break;
-      digits = digits * 10 + digit;
-    }
-    return from;
+    return detail::takeDigits(from, end, digits);
   };
   at = readDigits(at);
   if (at != end) {
