@@ -231,7 +231,7 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   const int k = point != end ? static_cast<int>(end - point - 1) : 0;
   // The general way's own steps: the double readNumber makes of the digits, printed.
   auto general = [&] {
-    out = putNumberText(formatDouble(detail::plainDigitsValue(digits, k, negative)), out);
+    out = putDoubleText(detail::plainDigitsValue(digits, k, negative), out);
     return Answer::shown;
   };
   if (k == 0) {  // a whole number: a double itself when it is at most 2^53 (7 above)

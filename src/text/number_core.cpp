@@ -14,8 +14,10 @@
 #include "text/number_core.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 #include "text/big_integer.h"
 #include "text/number_parts.h"
@@ -96,6 +98,52 @@ constexpr int lowestUnitExponent = -1074;  // of the smallest subnormal
 constexpr std::uint64_t lowestSixteenDigits = 1'000'000'000'000'000;   // 10^15
 constexpr std::uint64_t beyondSixteenDigits = 10'000'000'000'000'000;  // 10^16
 
+constexpr std::array<std::uint64_t, 20> powersOfTen = powersOf<std::uint64_t, 20>(10);
+
+// The decimal digits of 1 <= n < 2^64: the bit width times log10 2, rounded down, is
+// the count or one less; 1233 / 2^12 lies just below log10 2.
+int digitCount(std::uint64_t n) {
+  const int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (guess < 20 && n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// n / 10^K rounded to nearest, ties to even; each K is a division by a constant.
+template <int K>
+std::uint64_t dividedRounded(std::uint64_t n) {
+  constexpr std::uint64_t divisor = powersOfTen[K];
+  const std::uint64_t quotient = n / divisor;
+  const std::uint64_t rest = n % divisor;
+  const std::uint64_t half = divisor / 2;
+  return quotient + (rest > half || (rest == half && (quotient & 1) != 0) ? 1 : 0);
+}
+
+// A whole number m * 2^e below 2^64 rounded to 16 digits in integers. Ids and codes
+// of up to 19 digits read as such doubles.
+std::optional<SixteenDigits> wholeSixteenDigits(std::uint64_t m, int e) {
+  if (e > 11 || (e < 0 && (e <= -53 || std::countr_zero(m) < -e))) return std::nullopt;
+  const std::uint64_t n = e >= 0 ? m << e : m >> -e;
+  const int count = digitCount(n);
+  std::uint64_t digits = 0;
+  switch (count) {
+    case 17:
+      digits = dividedRounded<1>(n);
+      break;
+    case 18:
+      digits = dividedRounded<2>(n);
+      break;
+    case 19:
+      digits = dividedRounded<3>(n);
+      break;
+    case 20:
+      digits = dividedRounded<4>(n);
+      break;
+    default:  // 16 digits or fewer: exact
+      return SixteenDigits{n * powersOfTen[static_cast<std::size_t>(16 - count)], count};
+  }
+  if (digits == beyondSixteenDigits) return SixteenDigits{lowestSixteenDigits, count + 1};
+  return SixteenDigits{digits, count};
+}
+
 }  // namespace
 
 double productNearestDouble(std::uint64_t significand, int power) {
@@ -133,6 +181,7 @@ SixteenDigits sixteenDigits(double magnitude) {
   // magnitude = m * 2^e.
   const std::uint64_t m = biased == 0 ? fraction : fraction | std::uint64_t{1} << significandBits;
   const int e = biased == 0 ? lowestUnitExponent : biased - 1075;
+  if (std::optional<SixteenDigits> whole = wholeSixteenDigits(m, e)) return *whole;
   const int shift = std::countl_zero(m);
   const std::uint64_t x = m << shift;
   const int scale = e - shift;  // magnitude = x * 2^scale, in [2^(63 + scale), 2^(64 + scale))

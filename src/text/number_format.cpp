@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/byte_scan.h"
 #include "text/number_core.h"
 #include "text/text.h"
 
@@ -93,31 +94,28 @@ RoundedDecimal roundToSixteenDigits(double magnitude) {
   return out;
 }
 
-// Writes a number text byte by byte, in place; `finish` sets its size.
+// Writes a number text byte by byte, in place, into room for a NumberText's bytes;
+// no byte after the text is written.
 class TextBuilder {
  public:
-  explicit TextBuilder(NumberText& text) : text_(text), next_(text.bytes.data()) {}
+  explicit TextBuilder(char* out) : next_(out) {}
   TextBuilder(const TextBuilder&) = delete;
   TextBuilder& operator=(const TextBuilder&) = delete;
 
   void put(char byte) { *next_++ = byte; }
-  void put(std::string_view bytes) { next_ = std::copy(bytes.begin(), bytes.end(), next_); }
-  // The first `count` of the 16 digits, right after the sign. The text has room
-  // for all 16 there, so they are copied as one fixed-size move, cheaper than a
-  // copy of a varying size.
+  // Up to 16 bytes: copied without a call, which would cost more than the copy.
+  void put(std::string_view bytes) {
+    byte_scan::copyShort(next_, bytes.data(), bytes.size());
+    next_ += bytes.size();
+  }
+  // The first `count` of the 16 digits.
   void putLeading(const std::array<char, doubleDigits>& digits, int count) {
-    static_assert(std::tuple_size_v<decltype(NumberText::bytes)> >= 1 + doubleDigits);
-    std::memcpy(next_, digits.data(), doubleDigits);
-    next_ += count;
+    put(std::string_view(digits.data(), static_cast<std::size_t>(count)));
   }
   void putZeros(int count) { next_ = std::fill_n(next_, count, '0'); }
-  void putDecimal(int value) {
-    next_ = std::to_chars(next_, text_.bytes.data() + text_.bytes.size(), value).ptr;
-  }
-  void finish() { text_.size = static_cast<std::uint8_t>(next_ - text_.bytes.data()); }
+  char* end() const { return next_; }
 
  private:
-  NumberText& text_;
   char* next_;  // the longest form, 23 bytes, fits
 };
 
@@ -146,11 +144,13 @@ void putBody(TextBuilder& out, const RoundedDecimal& number) {
     out.put('.');
     out.put(digits.substr(1));
   }
-  int exponent = point - 1;
+  const int exponent = point - 1;
+  const int size = exponent < 0 ? -exponent : exponent;  // 1 to 324
   out.put('D');
   out.put(exponent >= 0 ? '+' : '-');
-  if (std::abs(exponent) < 10) out.put('0');
-  out.putDecimal(std::abs(exponent));
+  if (size >= 100) out.put(static_cast<char>('0' + size / 100));
+  out.put(static_cast<char>('0' + size / 10 % 10));
+  out.put(static_cast<char>('0' + size % 10));
 }
 
 // The body of an infinity or a not-a-number.
@@ -171,19 +171,24 @@ NumberText formatInteger(std::int32_t value) {
   return text;
 }
 
-NumberText formatDouble(double value) {
-  NumberText text;  // built in place: copying bytes just written would stall on them
-  TextBuilder out(text);
+char* putDoubleText(double value, char* out) {
+  TextBuilder text(out);
   // Zero of either sign shows a blank; a not-a-number's sign follows its sign bit.
-  out.put(std::signbit(value) && value != 0.0 ? '-' : ' ');
+  text.put(std::signbit(value) && value != 0.0 ? '-' : ' ');
   if (!std::isfinite(value)) {
-    out.put(nonFiniteBody(value));
+    text.put(nonFiniteBody(value));
   } else if (value == 0.0) {
-    out.put('0');
+    text.put('0');
   } else {
-    putBody(out, roundToSixteenDigits(std::fabs(value)));
+    putBody(text, roundToSixteenDigits(std::fabs(value)));
   }
-  out.finish();
+  return text.end();
+}
+
+NumberText formatDouble(double value) {
+  NumberText text;
+  text.size =
+      static_cast<std::uint8_t>(putDoubleText(value, text.bytes.data()) - text.bytes.data());
   return text;
 }
 

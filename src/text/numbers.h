@@ -51,6 +51,8 @@ struct DecimalDigits {
 
 NumberText formatInteger(std::int32_t value);  // 16-bit values take the same form
 NumberText formatDouble(double value);
+// The same bytes written at `out`, which has room for a NumberText's 32: their end.
+char* putDoubleText(double value, char* out);
 DecimalDigits decimalDigits(std::int32_t value);
 DecimalDigits decimalDigits(double value);
 // The digits rounded to `keep` significant digits, a half away from zero.
