@@ -146,7 +146,7 @@ std::optional<SixteenDigits> wholeSixteenDigits(std::uint64_t m, int e) {
 
 }  // namespace
 
-double productNearestDouble(std::uint64_t significand, int power) {
+double productNearestDouble(std::uint64_t significand, int power, bool exactOnly) {
   const int shift = std::countl_zero(significand);
   const std::uint64_t x = significand << shift;
   const TenPower ten = tenPower(power);
@@ -161,7 +161,8 @@ double productNearestDouble(std::uint64_t significand, int power) {
   // and the exact comparison alone decides (on 0).
   const bool inProduct = cut < 128;
   const std::uint64_t n = inProduct ? static_cast<std::uint64_t>(z.high >> cut) : 0;
-  const Rounding rounding = inProduct ? roundingAt(z, cut, ten.exact, x) : Rounding::open;
+  const Rounding rounding =
+      inProduct && !exactOnly ? roundingAt(z, cut, ten.exact, x) : Rounding::open;
   // value vs (2n + 1) * 2^(unit - 1).
   const std::uint64_t m = rounded(n, rounding, [&](std::uint64_t below) {
     return power >= 0 ? compareExactly(significand, power, power, 2 * below + 1, 0, unit - 1)
@@ -174,14 +175,16 @@ double productNearestDouble(std::uint64_t significand, int power) {
       (static_cast<std::uint64_t>(unit - lowestUnitExponent) << significandBits) + m);
 }
 
-SixteenDigits sixteenDigits(double magnitude) {
+SixteenDigits sixteenDigits(double magnitude, bool exactOnly) {
   const auto bits = std::bit_cast<std::uint64_t>(magnitude);
   const int biased = static_cast<int>(bits >> significandBits);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << significandBits) - 1);
   // magnitude = m * 2^e.
   const std::uint64_t m = biased == 0 ? fraction : fraction | std::uint64_t{1} << significandBits;
   const int e = biased == 0 ? lowestUnitExponent : biased - 1075;
-  if (std::optional<SixteenDigits> whole = wholeSixteenDigits(m, e)) return *whole;
+  if (!exactOnly) {
+    if (std::optional<SixteenDigits> whole = wholeSixteenDigits(m, e)) return *whole;
+  }
   const int shift = std::countl_zero(m);
   const std::uint64_t x = m << shift;
   const int scale = e - shift;  // magnitude = x * 2^scale, in [2^(63 + scale), 2^(64 + scale))
@@ -201,7 +204,8 @@ SixteenDigits sixteenDigits(double magnitude) {
       continue;
     }
     // Y vs n + 1/2, that is 2Y vs 2n + 1.
-    std::uint64_t digits = rounded(n, roundingAt(z, cut, ten.exact, x), [&](std::uint64_t below) {
+    const Rounding rounding = exactOnly ? Rounding::open : roundingAt(z, cut, ten.exact, x);
+    std::uint64_t digits = rounded(n, rounding, [&](std::uint64_t below) {
       return s >= 0 ? compareExactly(m, s, e + s + 1, 2 * below + 1, 0, 0)
                     : compareExactly(m, 0, e + s + 1, 2 * below + 1, -s, 0);
     });

@@ -19,8 +19,9 @@ constexpr int lowestReadPower = -342;
 constexpr int highestReadPower = 308;
 
 // The product's way, for the significands and powers that one IEEE operation does not
-// round exactly.
-double productNearestDouble(std::uint64_t significand, int power);
+// round exactly. `exactOnly` has the exact integers decide every value, as they do
+// the few that the product leaves open: the tests' way to reach them at will.
+double productNearestDouble(std::uint64_t significand, int power, bool exactOnly = false);
 
 // The double nearest to significand * 10^power, ties to even.
 // REQUIRES: significand != 0; lowestReadPower <= power <= highestReadPower; the value
@@ -61,7 +62,7 @@ struct SixteenDigits {
   int point = 0;
 };
 
-// REQUIRES: magnitude finite and above 0.
-SixteenDigits sixteenDigits(double magnitude);
+// REQUIRES: magnitude finite and above 0. `exactOnly` as for productNearestDouble.
+SixteenDigits sixteenDigits(double magnitude, bool exactOnly = false);
 
 }  // namespace kalmirox::text::detail
