@@ -184,6 +184,55 @@ char* putNumberText(const NumberText& number, char* out) {
   return out + number.size;
 }
 
+// A whole text above 2^53, of `count` digits from `first` (not "0") to the text's end.
+// Its double is not always its value, but the double's 16 digits are mostly the
+// text's own first 16, or those with one added in the last place: what follows them
+// rounded off. Then they are the text's own bytes, in the fixed form up to 16 digits
+// and in the exponent form from 17 on, the last digit stepped up where they round
+// up. Otherwise (a carry past the first digit, or a double further off) the general
+// way's text.
+[[gnu::noinline]] char* putLargeWholeText(const char* first, int count, std::uint64_t digits,
+                                          bool negative, char* out) {
+  const double value = detail::plainDigitsValue(digits, 0, false);
+  const detail::SixteenDigits shown = detail::sixteenDigits(value);
+  const bool exponentForm = count > shownDigits;
+  const std::uint64_t scale = powersOfTen[static_cast<std::size_t>(
+      exponentForm ? count - shownDigits : shownDigits - count)];
+  const std::uint64_t own = exponentForm ? digits / scale : digits * scale;
+  if (shown.point != count || shown.digits - own > 1) {
+    return putDoubleText(negative ? -value : value, out);
+  }
+  const bool up = shown.digits != own;  // one added in the last place
+  *out++ = negative ? '-' : ' ';
+  if (!exponentForm) {  // all the digits, nines that carry turned to zeros
+    byte_scan::copyShort(out, first, static_cast<std::size_t>(count));
+    char* digit = out + count - 1;
+    out += count;
+    if (up) {
+      while (*digit == '9') *digit-- = '0';
+      ++*digit;  // d1 takes no carry: the point stays
+    }
+    return out;
+  }
+  // d1 and the digits up to the last that is not "0": the text's, the last of them one
+  // up where the nines after it carried (they are then zeros, dropped).
+  int shownCount = shownDigits;
+  for (std::uint64_t rest = shown.digits; rest % 10 == 0; rest /= 10) --shownCount;
+  *out++ = first[0];
+  if (shownCount > 1) {
+    *out++ = '.';
+    byte_scan::copyShort(out, first + 1, static_cast<std::size_t>(shownCount - 1));
+    out += shownCount - 1;
+  }
+  if (up) ++out[-1];
+  const int exponent = count - 1;  // 16 to 18
+  *out++ = 'D';
+  *out++ = '+';
+  *out++ = static_cast<char>('0' + exponent / 10);
+  *out++ = static_cast<char>('0' + exponent % 10);
+  return out;
+}
+
 // A text under decimalPower 0, read in one pass: its number text, written at `out`,
 // which is then its end; or what else. A text this pass does not show to be plain and
 // in the fixed form is left to the byte by byte steps below, which decide it the same way.
@@ -235,7 +284,10 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
     return Answer::shown;
   };
   if (k == 0) {  // a whole number: a double itself when it is at most 2^53 (7 above)
-    if (digits > exactIntegerLimit) return general();
+    if (digits > exactIntegerLimit) {
+      out = putLargeWholeText(first, static_cast<int>(point - first), digits, negative, out);
+      return Answer::shown;
+    }
   } else {
     const int count = digitCount(digits);
     if (!narrow) {

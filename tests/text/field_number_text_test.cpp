@@ -205,6 +205,30 @@ TEST_F(FieldNumberTextTest, RandomFieldTextsMatchTheGeneralWay) {
   }
 }
 
+// Whole texts of 16 to 19 digits, above 2^53: ids and codes. Their 16 digits are
+// mostly their own first 16, or those one up in the last place, which the nines
+// before it carry into; the digits from the 12th on are drawn mostly from 9 and 0
+// so that carries of every length come up, into the first digit and past it.
+TEST_F(FieldNumberTextTest, LargeWholeTextsMatchTheGeneralWay) {
+  std::mt19937_64 random(21);
+  int answered = 0;
+  for (int i = 0; i < 100'000; ++i) {
+    const int digits = 16 + static_cast<int>(random() % 4);
+    std::string text(1, static_cast<char>('1' + random() % 9));
+    for (int d = 1; d < digits; ++d) {
+      const int kind = d >= 11 ? static_cast<int>(random() % 4) : 3;
+      text += kind == 0 ? '0' : kind <= 1 + (i % 2) ? '9' : static_cast<char>('0' + random() % 10);
+    }
+    if (i % 7 == 0) text.replace(0, static_cast<std::size_t>(digits - 1), digits - 1, '9');
+    if (random() % 3 == 0) text.insert(0, "-");
+    if (random() % 4 == 0 && digits < 19) text += ".";  // 19 bytes at most after the sign
+    text.insert(0, random() % 3, ' ');
+    expectSameAsGeneralWay(text, 0);
+    answered += fieldNumberText(text, 0).has_value() ? 1 : 0;
+  }
+  EXPECT_EQ(answered, 100'000);
+}
+
 // Texts of 15 to 20 bytes, about the length up to which the one pass takes every text
 // with a point as the fixed form's: 15 to 19 digits of every kind (all 9s, a 1 then
 // 0s, 0s then a 1, mixed) with the point at every place, blanks or a sign in front.
