@@ -13,7 +13,7 @@ void raiseFailure(FailureCode code) { throw RunFailure::ordinary(code, currentSt
 void noteForStandardError(std::string_view what) {
   std::string line = "kalmirox: ";
   line.append(what).append("\n");
-  detail::activeControl->endNotes.push_back(std::move(line));
+  detail::activeEndNotes->lines.push_back(std::move(line));
 }
 
 void detail::servePendingRequests() {

@@ -165,15 +165,20 @@ struct Control {
   // Set while a step must finish before a termination signal may end the run
   // (TerminationDeferral); the signal is then served at the next check point.
   std::atomic<bool> terminationDeferred{false};
-  // What the end of the run says besides the listing (noteForStandardError,
-  // noteNotListed below); never touched by a signal handler.
-  std::vector<std::string> endNotes;
+};
+
+// What the end of the run says besides the listing (noteForStandardError and
+// noteNotListed below): the run's state keeps it apart from the control that
+// every check point touches, and no signal handler touches it.
+struct EndNotes {
+  std::vector<std::string> lines;  // for standard error, each with its "\n"
   bool notListed = false;
 };
 
 namespace detail {
-extern Control* activeControl;  // the run's, installed by RunState
-void servePendingRequests();    // hands the pending requests to the server
+extern Control* activeControl;    // the run's, installed by RunState
+extern EndNotes* activeEndNotes;  // the same
+void servePendingRequests();      // hands the pending requests to the server
 }  // namespace detail
 
 // The check point at the start of every step: records the step and, only when a
@@ -229,7 +234,7 @@ void noteForStandardError(std::string_view what);
 // Notes that the run could not list what it was asked for (a file that is no
 // dBASE III table, a table file that ends before its header's last record): a run
 // that then ends normally ends with its own status (run/run_end.h, exitNotListed).
-inline void noteNotListed() { detail::activeControl->notListed = true; }
+inline void noteNotListed() { detail::activeEndNotes->notListed = true; }
 
 // ---- checked arithmetic of the tool's own logic ------------------------------
 

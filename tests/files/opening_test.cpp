@@ -441,24 +441,24 @@ TEST_F(CreationTest, AMissingFileIsCreatedAndOpenedAgainWithTheSameAccess) {
 TEST_F(CreationTest, WhatTheOpeningCreatesIsNotedForTheEndOfTheRun) {
   openFile("NEW.DBF", tableFileNumber);
   openFile("CUST.DBF", memoFileNumber);
-  EXPECT_EQ(state.control.endNotes,
+  EXPECT_EQ(state.endNotes.lines,
             std::vector<std::string>{"kalmirox: created empty file /WORK/NEW.DBF\n"});
   closeAllFiles();
 
-  state.control.endNotes.clear();
+  state.endNotes.lines.clear();
   int opens = 0;  // missing at the first open, there when it is made
   host.onOpen = [&] { host.openRefusals[Access::readWrite] = opens++ == 0 ? ENOENT : 0; };
   host.files["/WORK/RACE.DBF"];
   openFile("RACE.DBF", tableFileNumber);
   EXPECT_EQ(opens, 2);
-  EXPECT_TRUE(state.control.endNotes.empty());
+  EXPECT_TRUE(state.endNotes.lines.empty());
   closeAllFiles();
 
   host.onOpen = nullptr;
   host.openRefusals.clear();
   EXPECT_FAILURE(openFile("CUSTOMERS.DBF", tableFileNumber), FailureCode::badFileName);
   EXPECT_FALSE(host.files.contains("/WORK/CUSTOMERS.DBF"));
-  EXPECT_TRUE(state.control.endNotes.empty());
+  EXPECT_TRUE(state.endNotes.lines.empty());
 }
 
 TEST_F(CreationTest, ARefusedCreationEndsTheRunByItsCause) {
