@@ -73,7 +73,9 @@ class FileSystem {
                            std::optional<std::int64_t> offset) = 0;
   // Closes the handle; it is gone afterwards even when the host reports a refusal.
   virtual int close(FileHandle handle) = 0;
-  // Whether `stream` (a standard stream's descriptor) names the same file as `handle`.
+  // Whether `stream` (a standard stream's descriptor) names the same file as `handle`;
+  // also true when the host cannot tell (it refuses either file's status), so that
+  // a stream that may be the file is never left writing into it.
   virtual bool sameFile(FileHandle handle, int stream) = 0;
   // Points `stream` at the null device, so that nothing written to it from now on
   // arrives anywhere (it is closed when the null device cannot be opened).

@@ -166,7 +166,8 @@ class PosixFileSystem final : public FileSystem {
   bool sameFile(FileHandle handle, int stream) override {
     struct stat file {};
     struct stat named {};
-    return ::fstat(handle, &file) == 0 && ::fstat(stream, &named) == 0 && sameIdentity(file, named);
+    if (::fstat(handle, &file) != 0 || ::fstat(stream, &named) != 0) return true;
+    return sameIdentity(file, named);
   }
 
   void pointAtNullDevice(int stream) override {
