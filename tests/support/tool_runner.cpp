@@ -328,6 +328,11 @@ Invocation& Invocation::stdoutReadPause(std::chrono::milliseconds pause) {
   return *this;
 }
 
+Invocation& Invocation::stdoutPipeSize(int bytes) {
+  stdoutPipeSize_ = bytes;
+  return *this;
+}
+
 RunResult Invocation::run() const { return start().finish(); }
 
 struct RunningProcess::Pipes {
@@ -366,6 +371,9 @@ RunningProcess Invocation::start() const {
       break;
   }
   Pipe output = makePipe();
+  if (stdoutPipeSize_ && ::fcntl(output.write.get(), F_SETPIPE_SZ, *stdoutPipeSize_) < 0) {
+    failWithErrno("F_SETPIPE_SZ");
+  }
   Pipe error = makePipe();
   Pipe report = makePipe();
 
