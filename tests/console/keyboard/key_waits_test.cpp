@@ -23,9 +23,9 @@ class KeyWaitsTest : public ::testing::Test {
   }
   unsigned requests() const { return state_.control.requests.load(); }
 
+  support::FakeScreen screen{24};  // outlives the run's console, which flushes it at its end
   run::RunState state_;
   FakeKeys keys;
-  support::FakeScreen screen{24};
 };
 
 TEST_F(KeyWaitsTest, APauseEndsWithTheFirstKeyTypedWhileTheTypeAheadStaysAhead) {
