@@ -8,6 +8,11 @@
 //   PLAIN.DBF            32767 records of six fields: character, date and logical
 //                        fields and two numbers
 //   ONE.DBF              PLAIN's layout with one record: what start-up costs
+//   IDS.DBF              32767 records of eight integers of 17 and 18 digits
+//   DECIMALS.DBF         32767 records of eight numbers with 7 to 9 decimals
+//   MIXED.DBF            32767 records of fourteen fields: ids of 17 to 19 digits,
+//                        prices near the top of their decade, rates of 4 to 6
+//                        decimals, beside character, date and logical fields
 //
 // The contents are fixed (a seeded generator), so that every run measures the same bytes.
 #include <cstdio>
@@ -16,6 +21,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/table_builder.h"
 
@@ -35,6 +41,24 @@ std::string number(std::mt19937& random, int digits, int decimals) {
   text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
   if (n < 0) text.insert(0, "-");
   return text;
+}
+
+// A whole number of exactly `digits` digits (up to 19), with no sign.
+std::string digitsOf(std::mt19937& random, int digits) {
+  std::string text(1, static_cast<char>('1' + std::uniform_int_distribution(0, 8)(random)));
+  while (static_cast<int>(text.size()) < digits) {
+    text += static_cast<char>('0' + std::uniform_int_distribution(0, 9)(random));
+  }
+  return text;
+}
+
+// A price of `decimals` decimals in the top twentieth of a decade of up to `digits`
+// digits before the point: 9.5 to 9.99, 95 to 99.99, ... as "9999.95" or "99.90".
+std::string decadeTop(std::mt19937& random, int digits, int decimals) {
+  const int whole = std::uniform_int_distribution(1, digits)(random);
+  std::string text = "9" + std::string(static_cast<std::size_t>(whole - 1), '9');
+  if (whole > 1 && std::uniform_int_distribution(0, 1)(random) == 0) text[1] = '5';
+  return text + "." + digitsOf(random, decimals + 1).substr(1);
 }
 
 std::string date(std::mt19937& random) {
@@ -124,6 +148,51 @@ TableSpec plainTable(std::mt19937& random, int records) {
   return t;
 }
 
+// Eight fields of 17 and 18 digits: ids and codes as tables keep them.
+TableSpec idsTable(std::mt19937& random) {
+  TableSpec t;
+  for (int f = 0; f < 8; ++f) t.field("ID" + std::to_string(f), 'N', 18);
+  t.lastUpdate(2024, 3, 15);
+  for (int i = 0; i < recordCount; ++i) {
+    std::vector<std::string> values;
+    for (int f = 0; f < 8; ++f) values.push_back(digitsOf(random, 17 + (i + f) % 2));
+    t.record(values);
+  }
+  return t;
+}
+
+// Eight measurements of 7 to 9 decimals, of 1 to 4 digits before the point.
+TableSpec decimalsTable(std::mt19937& random) {
+  TableSpec t;
+  for (int f = 0; f < 8; ++f) t.field("VALUE" + std::to_string(f), 'N', 15, 7 + f % 3);
+  t.lastUpdate(2024, 3, 15);
+  for (int i = 0; i < recordCount; ++i) {
+    std::vector<std::string> values;
+    for (int f = 0; f < 8; ++f)
+      values.push_back(number(random, 8 + f % 3 + (i + f) % 4, 7 + f % 3));
+    t.record(values);
+  }
+  return t;
+}
+
+TableSpec mixedTable(std::mt19937& random) {
+  TableSpec t;
+  t.field("ID", 'N', 19).field("NAME", 'C', 20).field("ORDERNO", 'N', 18).field("PRICE", 'N', 9, 2);
+  t.field("RATE", 'N', 8, 4).field("BOOKED", 'D', 8).field("FACTOR", 'N', 10, 6);
+  t.field("TOTAL", 'N', 12, 2).field("PAID", 'L', 1).field("CODE", 'N', 17);
+  t.field("FX", 'N', 9, 5).field("CITY", 'C', 12).field("UNIT", 'N', 8, 3).field("REF", 'N', 19);
+  t.lastUpdate(2024, 3, 15);
+  for (int i = 0; i < recordCount; ++i) {
+    t.record(
+        {digitsOf(random, 17 + i % 3), words(random, 20), digitsOf(random, 17 + i % 2),
+         decadeTop(random, 5, 2), "0." + digitsOf(random, 5).substr(1), date(random),
+         number(random, 7, 6), decadeTop(random, 8, 2), i % 3 ? "T" : "F", digitsOf(random, 17),
+         number(random, 6, 5), word(random), decadeTop(random, 3, 3), digitsOf(random, 19)},
+        i % 50 == 0 ? '*' : ' ');
+  }
+  return t;
+}
+
 TableSpec memoTable(std::mt19937& random) {
   TableSpec t;
   t.field("CUSTNO", 'N', 6)
@@ -153,6 +222,9 @@ int main(int argc, char** argv) {
     numericTable(random).writeTo(argv[1], "NUMERIC");
     plainTable(random, recordCount).writeTo(argv[1], "PLAIN");
     plainTable(random, 1).writeTo(argv[1], "ONE");
+    idsTable(random).writeTo(argv[1], "IDS");
+    decimalsTable(random).writeTo(argv[1], "DECIMALS");
+    mixedTable(random).writeTo(argv[1], "MIXED");
   } catch (const std::exception& e) {
     std::cerr << "make-bench-tables: " << e.what() << "\n";
     return 1;

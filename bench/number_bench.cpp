@@ -113,5 +113,49 @@ void fieldNumberTextOrGeneralWay(benchmark::State& state) {
 }
 BENCHMARK(fieldNumberTextOrGeneralWay);
 
+// The texts the shortcut from a field's own digits refuses, read and printed the
+// general way: ids of 17 to 19 digits, many decimals above 2^53, the exponent form,
+// the top of a decade. Goal: 60 ns a value, reading and printing together.
+constexpr std::array<std::string_view, 8> generalTexts = {
+    "12345678901234567",  "987654321098765432",   "1234567890123456789",
+    "12345678.123456789", "0.000000000123456789", "1.5E-20",
+    "99999.99999999999",  "-4711.0000000000007"};
+
+void readNumberOfGeneralTexts(benchmark::State& state) { readTexts(state, generalTexts); }
+BENCHMARK(readNumberOfGeneralTexts);
+
+void readAndFormatGeneralTexts(benchmark::State& state) {
+  run::RunState run;
+  std::vector<TextValue> held(generalTexts.begin(), generalTexts.end());
+  for (auto _ : state) {
+    for (const TextValue& text : held) benchmark::DoNotOptimize(formatDouble(readNumber(text)));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * held.size()));
+}
+BENCHMARK(readAndFormatGeneralTexts);
+
+// The doubles of those texts: the 16 digits of values that no whole number or
+// field digits give.
+void formatDoubleOfGeneralValues(benchmark::State& state) {
+  constexpr std::array<double, 8> values = {12345678901234567.0,   987654321098765432.0,
+                                            1234567890123456789.0, 12345678.123456789,
+                                            0.000000000123456789,  1.5e-20,
+                                            99999.99999999999,     -4711.0000000000007};
+  formatValues(state, values);
+}
+BENCHMARK(formatDoubleOfGeneralValues);
+
+// The same texts as the listing takes them: the field shortcut, which answers every
+// one of them (the general way's steps from the digits it has read).
+void fieldNumberTextOfGeneralTexts(benchmark::State& state) {
+  for (auto _ : state) {
+    for (std::string_view text : generalTexts) {
+      benchmark::DoNotOptimize(fieldNumberText(text, 0));
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * generalTexts.size()));
+}
+BENCHMARK(fieldNumberTextOfGeneralTexts);
+
 }  // namespace
 }  // namespace kalmirox::text

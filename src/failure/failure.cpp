@@ -3,10 +3,18 @@
 #include "failure/failure.h"
 
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace kalmirox::run {
 
 void raiseFailure(FailureCode code) { throw RunFailure::ordinary(code, currentStep()); }
+
+void noteForStandardError(std::string_view what) {
+  std::string line = "kalmirox: ";
+  line.append(what).append("\n");
+  detail::activeEndNotes->lines.push_back(std::move(line));
+}
 
 void detail::servePendingRequests() {
   const unsigned requests = activeControl->requests.exchange(0, std::memory_order_relaxed);

@@ -15,6 +15,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kalmirox::run {
 
@@ -172,9 +175,18 @@ struct Control {
   std::atomic<bool> terminationDeferred{false};
 };
 
+// What the end of the run says besides the listing (noteForStandardError and
+// noteNotListed below): the run's state keeps it apart from the control that
+// every check point touches, and no signal handler touches it.
+struct EndNotes {
+  std::vector<std::string> lines;  // for standard error, each with its "\n"
+  bool notListed = false;
+};
+
 namespace detail {
-extern Control* activeControl;  // the run's, installed by RunState
-void servePendingRequests();    // hands the pending requests to the server
+extern Control* activeControl;    // the run's, installed by RunState
+extern EndNotes* activeEndNotes;  // the same
+void servePendingRequests();      // hands the pending requests to the server
 }  // namespace detail
 
 // The check point at the start of every step: records the step and, only when a
@@ -235,6 +247,19 @@ inline StepSite currentStep() { return detail::activeControl->step; }
 inline unsigned takeRequests(unsigned bits) {
   return detail::activeControl->requests.fetch_and(~bits, std::memory_order_relaxed) & bits;
 }
+
+// ---- what the end of the run says --------------------------------------------
+
+// Notes a line for standard error, "kalmirox: " followed by `what`, which the end
+// of the run writes after the listing (and after the terminal is given back, so
+// that no line falls into the screen), in the order noted: the run's own word on
+// what it did beside the listing. Standard output never gets it.
+void noteForStandardError(std::string_view what);
+
+// Notes that the run could not list what it was asked for (a file that is no
+// dBASE III table, a table file that ends before its header's last record): a run
+// that then ends normally ends with its own status (run/run_end.h, exitNotListed).
+inline void noteNotListed() { detail::activeEndNotes->notListed = true; }
 
 // ---- checked arithmetic of the tool's own logic ------------------------------
 

@@ -65,7 +65,7 @@ class FileSystem {
   // the access; the kind and the size are the host's report right after opening.
   virtual OpenOutcome open(const std::string& path, Access access) = 0;
   // Creates an empty file and closes it at once. A file that already exists is
-  // left as it is (never truncated) and counts as created.
+  // left as it is (never truncated): EEXIST, and the caller opens what is there.
   virtual int createEmpty(const std::string& path) = 0;
   // One read request of up to area.size() bytes: at `offset` (0-based) for a disk
   // file; from the stream, with no positioning, when offset is nullopt.

@@ -144,7 +144,7 @@ class PosixFileSystem final : public FileSystem {
 
   int createEmpty(const std::string& path) override {
     int fd = openRetrying(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | commonFlags, 0666);
-    if (fd < 0) return errno == EEXIST ? 0 : errno;
+    if (fd < 0) return errno;
     ::close(fd);
     return 0;
   }

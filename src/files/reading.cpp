@@ -110,4 +110,9 @@ void closeAllFiles() {
   }
 }
 
+OpenedFile openedFile(FileNumber number) {
+  const ByteFile& file = openEntry(number);
+  return {file.hostPath(), file.size()};
+}
+
 }  // namespace kalmirox::files

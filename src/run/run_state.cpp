@@ -10,7 +10,8 @@ namespace kalmirox {
 // installs its own part, RunConsole).
 namespace run::detail {
 Control* activeControl = nullptr;
-}
+EndNotes* activeEndNotes = nullptr;
+}  // namespace run::detail
 namespace text::detail {
 TextStore* activeStore = nullptr;
 }
@@ -33,12 +34,14 @@ RunState::Installation::Installation(RunState* state) {
   if (text::detail::activeStore != nullptr) std::abort();  // one run at a time
   text::detail::activeStore = &state->texts;
   detail::activeControl = &state->control;
+  detail::activeEndNotes = &state->endNotes;
   files::detail::activeFiles = &state->files;
 }
 
 RunState::Installation::~Installation() {
   text::detail::activeStore = nullptr;
   detail::activeControl = nullptr;
+  detail::activeEndNotes = nullptr;
   files::detail::activeFiles = nullptr;
 }
 

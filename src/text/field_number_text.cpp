@@ -60,6 +60,7 @@
 #include <string_view>
 
 #include "text/byte_scan.h"
+#include "text/number_core.h"
 #include "text/number_parts.h"
 #include "text/text.h"
 
@@ -175,12 +176,61 @@ int digitCount(std::uint64_t n) {
   return guess + (n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 
-enum class Answer : std::uint8_t { shown, notPlain, leftToCaller };
+enum class Answer : std::uint8_t { shown, notPlain };
 
 // Writes a number text's bytes at `out`; returns their end.
 char* putNumberText(const NumberText& number, char* out) {
   byte_scan::copyShort(out, number.bytes.data(), number.size);
   return out + number.size;
+}
+
+// A whole text above 2^53, of `count` digits from `first` (not "0") to the text's end.
+// Its double is not always its value, but the double's 16 digits are mostly the
+// text's own first 16, or those with one added in the last place: what follows them
+// rounded off. Then they are the text's own bytes, in the fixed form up to 16 digits
+// and in the exponent form from 17 on, the last digit stepped up where they round
+// up. Otherwise (a carry past the first digit, or a double further off) the general
+// way's text.
+[[gnu::noinline]] char* putLargeWholeText(const char* first, int count, std::uint64_t digits,
+                                          bool negative, char* out) {
+  const double value = detail::plainDigitsValue(digits, 0, false);
+  const detail::SixteenDigits shown = detail::sixteenDigits(value);
+  const bool exponentForm = count > shownDigits;
+  const std::uint64_t scale = powersOfTen[static_cast<std::size_t>(
+      exponentForm ? count - shownDigits : shownDigits - count)];
+  const std::uint64_t own = exponentForm ? digits / scale : digits * scale;
+  if (shown.point != count || shown.digits - own > 1) {
+    return putDoubleText(negative ? -value : value, out);
+  }
+  const bool up = shown.digits != own;  // one added in the last place
+  *out++ = negative ? '-' : ' ';
+  if (!exponentForm) {  // all the digits, nines that carry turned to zeros
+    byte_scan::copyShort(out, first, static_cast<std::size_t>(count));
+    char* digit = out + count - 1;
+    out += count;
+    if (up) {
+      while (*digit == '9') *digit-- = '0';
+      ++*digit;  // d1 takes no carry: the point stays
+    }
+    return out;
+  }
+  // d1 and the digits up to the last that is not "0": the text's, the last of them one
+  // up where the nines after it carried (they are then zeros, dropped).
+  int shownCount = shownDigits;
+  for (std::uint64_t rest = shown.digits; rest % 10 == 0; rest /= 10) --shownCount;
+  *out++ = first[0];
+  if (shownCount > 1) {
+    *out++ = '.';
+    byte_scan::copyShort(out, first + 1, static_cast<std::size_t>(shownCount - 1));
+    out += shownCount - 1;
+  }
+  if (up) ++out[-1];
+  const int exponent = count - 1;  // 16 to 18
+  *out++ = 'D';
+  *out++ = '+';
+  *out++ = static_cast<char>('0' + exponent / 10);
+  *out++ = static_cast<char>('0' + exponent % 10);
+  return out;
 }
 
 // A text under decimalPower 0, read in one pass: its number text, written at `out`,
@@ -206,12 +256,7 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   // The digits up to the point, then those after it: no test for the point per digit
   // (measured on bench/'s plain table: 7 instructions fewer a number).
   auto readDigits = [&digits, end](const char* from) {
-    for (; from != end; ++from) {
-      const unsigned digit = static_cast<unsigned char>(*from) - unsigned{'0'};
-      if (digit > 9) break;
-      digits = digits * 10 + digit;
-    }
-    return from;
+    return detail::takeDigits(from, end, digits);
   };
   at = readDigits(at);
   if (at != end) {
@@ -233,8 +278,16 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   while (isZero(*last)) --last;
   const bool fraction = point < last;  // a digit other than 0 after the point
   const int k = point != end ? static_cast<int>(end - point - 1) : 0;
+  // The general way's own steps: the double readNumber makes of the digits, printed.
+  auto general = [&] {
+    out = putDoubleText(detail::plainDigitsValue(digits, k, negative), out);
+    return Answer::shown;
+  };
   if (k == 0) {  // a whole number: a double itself when it is at most 2^53 (7 above)
-    if (digits > exactIntegerLimit) return Answer::leftToCaller;
+    if (digits > exactIntegerLimit) {
+      out = putLargeWholeText(first, static_cast<int>(point - first), digits, negative, out);
+      return Answer::shown;
+    }
   } else {
     const int count = digitCount(digits);
     if (!narrow) {
@@ -242,16 +295,10 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
       const int point10 = count - k;  // P
       if (significant > shownDigits || point10 > highestPoint ||
           point10 - significant < -shownDigits) {
-        return Answer::notPlain;  // more than 16 digits, or the exponent form
+        return general();  // more than 16 digits, or the exponent form
       }
     }
-    if (!nearItsDouble(digits, count, k)) {
-      if (digits > exactIntegerLimit) return Answer::notPlain;
-      const double value =
-          static_cast<double>(digits) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
-      out = putNumberText(formatDouble(negative ? -value : value), out);
-      return Answer::shown;
-    }
+    if (!nearItsDouble(digits, count, k)) return general();
   }
   // The own digits (8 above): from the first digit other than 0 (or the point, when
   // digits other than 0 follow it) to the last one (or to the point, when none does).
@@ -375,9 +422,8 @@ namespace {
     }
   }
   // The general way's own steps: the double readNumber makes of a plain text, divided.
-  std::optional<double> value = detail::plainValue(*plain);
-  if (!value) return std::nullopt;
-  return formatDouble(*value / detail::exactPowersOfTen[static_cast<std::size_t>(decimalPower)]);
+  return formatDouble(detail::plainValue(*plain) /
+                      detail::exactPowersOfTen[static_cast<std::size_t>(decimalPower)]);
 }
 
 }  // namespace
@@ -391,8 +437,6 @@ char* putFieldNumberText(std::string_view text, int decimalPower, char* out) {
     switch (answer) {
       case Answer::shown:
         return out;
-      case Answer::leftToCaller:
-        return nullptr;
       case Answer::notPlain:
         break;
     }

@@ -1,22 +1,20 @@
 // The text forms of numbers.
 //
 // A double is shown by its 16 significant digits, rounded to the nearest 16-digit
-// decimal of its exact binary value. Whole numbers up to 2^53 are their own digits;
-// other values from 10^-17 up to 10^16 get those digits exactly in 128-bit integer
-// arithmetic; every other value goes to the C library's printf, which rounds exactly
-// as well. Nothing here needs the math library (text/number_reading.cpp says why).
+// decimal of its exact binary value, ties to even (text/number_core.h). Nothing here
+// needs the math library (text/number_reading.cpp says why).
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "text/number_parts.h"
+#include "text/byte_scan.h"
+#include "text/number_core.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
@@ -77,9 +75,6 @@ void putDigitBytes(char* out, std::uint64_t values) {
   }
 }
 
-constexpr std::uint64_t lowestSixteenDigits = 1'000'000'000'000'000;   // 10^15
-constexpr std::uint64_t beyondSixteenDigits = 10'000'000'000'000'000;  // 10^16
-
 // The digits of 10^15 <= n < 10^16, with `point`.
 void setDigits(RoundedDecimal& out, std::uint64_t n, int point) {
   std::uint64_t high = eightDigitValues(static_cast<std::uint32_t>(n / 100'000'000));
@@ -92,157 +87,35 @@ void setDigits(RoundedDecimal& out, std::uint64_t n, int point) {
   out.point = point;
 }
 
-constexpr std::array<std::uint64_t, doubleDigits + 1> powersOfTen64 =
-    detail::powersOf<std::uint64_t, doubleDigits + 1>(10);
-
-// The decimal digits of 1 <= n <= 2^53. The bit width times log10 2, rounded down,
-// is the count or one less; 1233 / 2^12 lies just below log10 2.
-int decimalDigitCount(std::uint64_t n) {
-  int guess = (std::bit_width(n) * 1233) >> 12;
-  return guess + (n >= powersOfTen64[static_cast<std::size_t>(guess)] ? 1 : 0);
-}
-
-// Whole numbers up to 2^53 have at most 16 digits, and these are exact: no rounding.
-// Numeric fields without decimals, and memo block numbers, hold such values.
-bool roundWholeNumber(double magnitude, RoundedDecimal& out) {
-  if (!(magnitude <= 0x1p53)) return false;
-  auto n = static_cast<std::uint64_t>(magnitude);
-  if (static_cast<double>(n) != magnitude) return false;  // a fraction, or below 1
-  int count = decimalDigitCount(n);
-  setDigits(out, n * powersOfTen64[static_cast<std::size_t>(doubleDigits - count)], count);
-  return true;
-}
-
-using detail::UInt128;
-
-constexpr std::array<UInt128, 23> powersOfTen128 = detail::powersOf<UInt128, 23>(10);
-
-using detail::powersOfFive;
-
-// The binary exponents e (2^e <= magnitude < 2^(e+1)) of the magnitudes the exact
-// way may take: from 2^-57, below which the 16 digits need more than 5^32, to 2^54,
-// just past 10^16.
-constexpr int lowestExponent = -57;
-constexpr int highestExponent = 53;
-
-// floor(log10 2^e) for each such e, worked out exactly: the k with 10^k <= 2^e < 10^(k+1).
-constexpr std::array<std::int8_t, highestExponent - lowestExponent + 1> powerOfTwoLog10 = [] {
-  std::array<std::int8_t, highestExponent - lowestExponent + 1> logs{};
-  for (int e = lowestExponent; e <= highestExponent; ++e) {
-    int k = 0;
-    if (e >= 0) {  // the largest k with 10^k <= 2^e
-      while (powersOfTen128[static_cast<std::size_t>(k + 1)] <= (UInt128{1} << e)) ++k;
-    } else {  // the least j = -k with 2^-e <= 10^j
-      int j = 0;
-      while (powersOfTen128[static_cast<std::size_t>(j)] < (UInt128{1} << -e)) ++j;
-      k = -j;
-    }
-    logs[static_cast<std::size_t>(e - lowestExponent)] = static_cast<std::int8_t>(k);
-  }
-  return logs;
-}();
-
-// m * 2^q * 10^s with the fraction dropped, as m * 5^s shifted by q + s bits.
-struct ScaledMagnitude {
-  UInt128 scaled;  // m * 5^s
-  int shift;       // q + s: a fraction is left when this is negative
-  UInt128 whole() const { return shift >= 0 ? scaled << shift : scaled >> -shift; }
-};
-ScaledMagnitude scaleBy(std::uint64_t m, int q, int s) {
-  return {UInt128{m} * powersOfFive[static_cast<std::size_t>(s)], q + s};
-}
-
-// The exact way: magnitude = m * 2^q, and its 16 digits are m * 2^q * 10^s rounded
-// to an integer, for the s that puts that integer in 10^15..10^16. False when the
-// magnitude lies outside that reach.
-// Measured on bench/'s tables: to_chars instead costs 23% more instructions on WIDE, 8% on MEMO.
-bool roundExactly(double magnitude, RoundedDecimal& out) {
-  auto bits = std::bit_cast<std::uint64_t>(magnitude);
-  int biased = static_cast<int>(bits >> 52);
-  if (biased == 0) return false;  // subnormal: far out of reach anyway
-  std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  int q = biased - 1075;
-  if (q + 52 < lowestExponent || q + 52 > highestExponent) return false;
-  // 2^e <= magnitude < 2^(e+1) for e = q + 52, so floor(log10 magnitude) is
-  // floor(log10 2^e) or one more: the point is this or one more.
-  int point = powerOfTwoLog10[static_cast<std::size_t>(q + 52 - lowestExponent)] + 1;
-  int s = doubleDigits - point;
-  if (s < 0 || s >= static_cast<int>(powersOfFive.size())) return false;
-  ScaledMagnitude scaled = scaleBy(m, q, s);
-  UInt128 whole = scaled.whole();
-  if (whole >= beyondSixteenDigits) {  // 17 digits: the point is one more
-    if (s == 0) return false;
-    ++point;
-    scaled = scaleBy(m, q, --s);
-    whole = scaled.whole();
-  }
-  auto n = static_cast<std::uint64_t>(whole);
-  if (scaled.shift < 0) {
-    UInt128 rest = scaled.scaled & ((UInt128{1} << -scaled.shift) - 1);
-    UInt128 half = UInt128{1} << (-scaled.shift - 1);
-    if (rest > half || (rest == half && (n & 1) != 0)) ++n;  // ties to even
-  }
-  if (n == beyondSixteenDigits) {  // carried through all 16 digits
-    n = lowestSixteenDigits;
-    ++point;
-  }
-  setDigits(out, n, point);
-  return true;
-}
-
-// Any finite, non-zero magnitude: "d.ddddddddddddddde+XX" from snprintf. glibc's
-// printf prints the exact binary value rounded to nearest (the run's only rounding
-// mode); no value that comes this way lies halfway between two 16-digit decimals.
-// The point is one byte, "." in the C locale, which holds: the tool never sets one.
-void roundByLibrary(double magnitude, RoundedDecimal& out) {
-  std::array<char, 32> text{};
-  const int length = std::snprintf(text.data(), text.size(), "%.15e", magnitude);
-  char* end = text.data() + length;
-  char* letter = std::find(text.data(), end, 'e');
-  int exponent = 0;
-  std::from_chars(letter + 2, end, exponent);
-  if (letter[1] == '-') exponent = -exponent;
-  text[1] = text[0];  // drop the point: the 16 digits are then text[1..16]
-  std::copy(text.data() + 1, letter, out.digits.begin());
-  char* last = letter;
-  while (last[-1] == '0') --last;  // d1 is not "0"
-  out.count = static_cast<int>(last - (text.data() + 1));
-  out.point = exponent + 1;
-}
-
 RoundedDecimal roundToSixteenDigits(double magnitude) {
+  const detail::SixteenDigits rounded = detail::sixteenDigits(magnitude);
   RoundedDecimal out;
-  if (!roundWholeNumber(magnitude, out) && !roundExactly(magnitude, out)) {
-    roundByLibrary(magnitude, out);
-  }
+  setDigits(out, rounded.digits, rounded.point);
   return out;
 }
 
-// Writes a number text byte by byte, in place; `finish` sets its size.
+// Writes a number text byte by byte, in place, into room for a NumberText's bytes;
+// no byte after the text is written.
 class TextBuilder {
  public:
-  explicit TextBuilder(NumberText& text) : text_(text), next_(text.bytes.data()) {}
+  explicit TextBuilder(char* out) : next_(out) {}
   TextBuilder(const TextBuilder&) = delete;
   TextBuilder& operator=(const TextBuilder&) = delete;
 
   void put(char byte) { *next_++ = byte; }
-  void put(std::string_view bytes) { next_ = std::copy(bytes.begin(), bytes.end(), next_); }
-  // The first `count` of the 16 digits, right after the sign. The text has room
-  // for all 16 there, so they are copied as one fixed-size move, cheaper than a
-  // copy of a varying size.
+  // Up to 16 bytes: copied without a call, which would cost more than the copy.
+  void put(std::string_view bytes) {
+    byte_scan::copyShort(next_, bytes.data(), bytes.size());
+    next_ += bytes.size();
+  }
+  // The first `count` of the 16 digits.
   void putLeading(const std::array<char, doubleDigits>& digits, int count) {
-    static_assert(std::tuple_size_v<decltype(NumberText::bytes)> >= 1 + doubleDigits);
-    std::memcpy(next_, digits.data(), doubleDigits);
-    next_ += count;
+    put(std::string_view(digits.data(), static_cast<std::size_t>(count)));
   }
   void putZeros(int count) { next_ = std::fill_n(next_, count, '0'); }
-  void putDecimal(int value) {
-    next_ = std::to_chars(next_, text_.bytes.data() + text_.bytes.size(), value).ptr;
-  }
-  void finish() { text_.size = static_cast<std::uint8_t>(next_ - text_.bytes.data()); }
+  char* end() const { return next_; }
 
  private:
-  NumberText& text_;
   char* next_;  // the longest form, 23 bytes, fits
 };
 
@@ -271,11 +144,13 @@ void putBody(TextBuilder& out, const RoundedDecimal& number) {
     out.put('.');
     out.put(digits.substr(1));
   }
-  int exponent = point - 1;
+  const int exponent = point - 1;
+  const int size = exponent < 0 ? -exponent : exponent;  // 1 to 324
   out.put('D');
   out.put(exponent >= 0 ? '+' : '-');
-  if (std::abs(exponent) < 10) out.put('0');
-  out.putDecimal(std::abs(exponent));
+  if (size >= 100) out.put(static_cast<char>('0' + size / 100));
+  out.put(static_cast<char>('0' + size / 10 % 10));
+  out.put(static_cast<char>('0' + size % 10));
 }
 
 // The body of an infinity or a not-a-number.
@@ -296,19 +171,24 @@ NumberText formatInteger(std::int32_t value) {
   return text;
 }
 
-NumberText formatDouble(double value) {
-  NumberText text;  // built in place: copying bytes just written would stall on them
-  TextBuilder out(text);
+char* putDoubleText(double value, char* out) {
+  TextBuilder text(out);
   // Zero of either sign shows a blank; a not-a-number's sign follows its sign bit.
-  out.put(std::signbit(value) && value != 0.0 ? '-' : ' ');
+  text.put(std::signbit(value) && value != 0.0 ? '-' : ' ');
   if (!std::isfinite(value)) {
-    out.put(nonFiniteBody(value));
+    text.put(nonFiniteBody(value));
   } else if (value == 0.0) {
-    out.put('0');
+    text.put('0');
   } else {
-    putBody(out, roundToSixteenDigits(std::fabs(value)));
+    putBody(text, roundToSixteenDigits(std::fabs(value)));
   }
-  out.finish();
+  return text.end();
+}
+
+NumberText formatDouble(double value) {
+  NumberText text;
+  text.size =
+      static_cast<std::uint8_t>(putDoubleText(value, text.bytes.data()) - text.bytes.data());
   return text;
 }
 

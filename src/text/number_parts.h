@@ -76,15 +76,53 @@ struct PlainDecimal {
   bool hasPoint() const { return point < body.size(); }
 };
 
-// Appends the digits of `bytes` from `offset` on to `value`; returns the offset of the
-// first other byte.
-inline std::size_t takeDigits(std::string_view bytes, std::size_t offset, std::uint64_t& value) {
-  for (; offset < bytes.size(); ++offset) {
-    const unsigned digit = static_cast<unsigned char>(bytes[offset]) - unsigned{'0'};
+// Whether each of a word's eight bytes is a digit, "0" (30 hex) to "9" (39 hex): no
+// byte lies below 30 hex, which the subtraction would show in its top bit or by a
+// borrow into the next byte's, nor above 39 hex, which adding 46 hex would show so
+// (a byte from 80 hex on has its top bit set after the subtraction).
+constexpr bool eightDigits(std::uint64_t word) {
+  constexpr std::uint64_t topBits = 0x8080'8080'8080'8080;
+  return (((word - 0x3030'3030'3030'3030) | (word + 0x4646'4646'4646'4646)) & topBits) == 0;
+}
+
+// The value of eight digit bytes loaded as a little-endian word, the first digit the
+// lowest byte: pairs of digits joined in the low byte of each 16-bit lane, then the
+// four pairs put together by two multiplications that each place two of them.
+constexpr std::uint64_t eightDigitsValue(std::uint64_t word) {
+  word -= 0x3030'3030'3030'3030;
+  word = word * 10 + (word >> 8);  // lane i: digit 2i * 10 + digit 2i+1, below 100
+  constexpr std::uint64_t pairMask = 0x0000'00FF'0000'00FF;
+  constexpr std::uint64_t firstAndThird = 100 + (std::uint64_t{1'000'000} << 32);
+  constexpr std::uint64_t secondAndFourth = 1 + (std::uint64_t{10'000} << 32);
+  return ((word & pairMask) * firstAndThird + ((word >> 16) & pairMask) * secondAndFourth) >> 32;
+}
+static_assert(eightDigitsValue(0x3837'3635'3433'3231) == 12'345'678);  // "12345678"
+static_assert(eightDigitsValue(0x3030'3030'3030'3039) == 90'000'000);  // "90000000"
+static_assert(eightDigits(0x3837'3635'3433'3231) && !eightDigits(0x3837'3635'342E'3231) &&
+              !eightDigits(0x3837'3635'3433'3A31) && !eightDigits(0xB837'3635'3433'3231));
+
+// Appends the digits from `from` on to `value`, eight at a time while eight are left;
+// returns the first other byte (or `end`). The digits must fit in 64 bits.
+inline const char* takeDigits(const char* from, const char* end, std::uint64_t& value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint64_t word; end - from >= 8; from += 8) {
+      std::memcpy(&word, from, sizeof word);
+      if (!eightDigits(word)) break;
+      value = value * 100'000'000 + eightDigitsValue(word);
+    }
+  }
+  for (; from != end; ++from) {
+    const unsigned digit = static_cast<unsigned char>(*from) - unsigned{'0'};
     if (digit > 9) break;
     value = value * 10 + digit;
   }
-  return offset;
+  return from;
+}
+
+// The same by offsets in `bytes`.
+inline std::size_t takeDigits(std::string_view bytes, std::size_t offset, std::uint64_t& value) {
+  const char* const end = bytes.data() + bytes.size();
+  return static_cast<std::size_t>(takeDigits(bytes.data() + offset, end, value) - bytes.data());
 }
 
 // The plain form of `window` (which starts after the leading blanks), or nothing.
@@ -109,16 +147,6 @@ inline std::optional<PlainDecimal> scanPlainDecimal(std::string_view window) {
     plain.fractionDigits = plain.count - static_cast<int>(plain.point);
   }
   return plain;
-}
-
-// The double nearest to the value, when the digits are an exact double (at most
-// 2^53): the one IEEE division by the exact 10^fractionDigits rounds once.
-inline std::optional<double> plainValue(const PlainDecimal& plain) {
-  if (plain.digits > exactIntegerLimit) return std::nullopt;
-  if (plain.digits == 0) return 0.0;  // +0 whatever the sign, as for no digit at all
-  double value = static_cast<double>(plain.digits) /
-                 exactPowersOfTen[static_cast<std::size_t>(plain.fractionDigits)];
-  return plain.negative ? -value : value;
 }
 
 }  // namespace kalmirox::text::detail

@@ -4,21 +4,19 @@
 // A reading examines at most `scanWindow` bytes; the end of the window, the end of
 // the text and a NUL byte all end a number alike, so the work is bounded and no
 // byte string can make it read past its end. The decimal digits are gathered into
-// an integer significand and a power of ten; turning those into the nearest double
-// is either one exact IEEE operation or the C library's strtod on a short canonical
-// string. The plain texts of numeric fields take a shorter way to the same double.
+// an integer significand and a power of ten, which text/number_core.h turns into
+// the nearest double. The plain texts of numeric fields take a shorter way to the
+// same double.
 //
 // Nothing here needs the math library: the tool links only the C library, which
 // saves loading one more shared library at every start.
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string_view>
 
+#include "text/number_core.h"
 #include "text/number_parts.h"
 #include "text/text.h"
 
@@ -41,7 +39,6 @@ constexpr std::uint64_t largestDoubleDigits = 179769313486231571;
 // Below 0.1 * 10^-323 a value is less than half the smallest subnormal and rounds to 0.
 constexpr int smallestDoublePoint = -323;
 
-using detail::exactIntegerLimit;
 using detail::exactPowersOfTen;
 
 constexpr std::uint64_t integerPowerOfTen(int k) {
@@ -140,19 +137,6 @@ DecimalNumber scanDecimal(Scanner& scan) {
   return number;
 }
 
-// The double nearest to significand * 10^power, rounded once, by strtod of
-// "<significand>e<power>". glibc's strtod rounds correctly (to nearest, ties to
-// even: the run's only rounding mode), and it gives a value too small for a
-// subnormal as 0. The text has no decimal point, the one byte of the form that
-// depends on the locale; the tool never sets a locale anyway, so the C locale holds.
-double correctlyRounded(std::uint64_t significand, int power) {
-  std::array<char, 32> text{};  // 20 digits, "e", a sign and 5 digits at most, then NUL
-  char* letter = std::to_chars(text.data(), text.data() + 20, significand).ptr;
-  *letter = 'e';
-  std::to_chars(letter + 1, text.data() + text.size() - 1, power);
-  return std::strtod(text.data(), nullptr);
-}
-
 // The double nearest to significand * 10^power, for a significand other than 0.
 // Failure 6 when the exact value is not below the largest finite double.
 double nearestDouble(std::uint64_t significand, int digits, int power) {
@@ -163,13 +147,7 @@ double nearestDouble(std::uint64_t significand, int digits, int power) {
     run::raiseFailure(run::FailureCode::overflow);
   }
   if (point < smallestDoublePoint) return 0.0;
-  // Both operands exact, so the one rounding of the product or quotient is the only one.
-  if (significand <= exactIntegerLimit && power >= -22 && power <= 22) {
-    auto exact = static_cast<double>(significand);
-    return power >= 0 ? exact * exactPowersOfTen[static_cast<std::size_t>(power)]
-                      : exact / exactPowersOfTen[static_cast<std::size_t>(-power)];
-  }
-  return correctlyRounded(significand, power);
+  return detail::nearestDouble(significand, power);
 }
 
 [[noreturn]] void suffixMismatch() { run::raiseFailure(run::FailureCode::typeMismatch); }
@@ -264,7 +242,7 @@ double readNumber(TextArg text) {
   // A numeric field's text is mostly of the plain form, which takes a shorter way
   // to the same double.
   if (std::optional<detail::PlainDecimal> plain = detail::scanPlainDecimal(window)) {
-    if (std::optional<double> value = detail::plainValue(*plain)) return *value;
+    return detail::plainValue(*plain);
   }
   return readDecimal(window);
 }
@@ -294,7 +272,10 @@ double powerOfTen(int k) {
   if (k >= 0 && k < static_cast<int>(exactPowersOfTen.size())) {
     return exactPowersOfTen[static_cast<std::size_t>(k)];
   }
-  return correctlyRounded(1, k);
+  // 10^-324 lies below half the smallest subnormal, 10^309 above the largest double.
+  if (k < smallestDoublePoint - 1) return 0.0;
+  if (k >= largestDoublePoint) return std::numeric_limits<double>::infinity();
+  return detail::nearestDouble(1, k);
 }
 
 }  // namespace kalmirox::text

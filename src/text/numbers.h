@@ -51,6 +51,8 @@ struct DecimalDigits {
 
 NumberText formatInteger(std::int32_t value);  // 16-bit values take the same form
 NumberText formatDouble(double value);
+// The same bytes written at `out`, which has room for a NumberText's 32: their end.
+char* putDoubleText(double value, char* out);
 DecimalDigits decimalDigits(std::int32_t value);
 DecimalDigits decimalDigits(double value);
 // The digits rounded to `keep` significant digits, a half away from zero.
@@ -69,9 +71,9 @@ DecimalDigits roundDigits(const DecimalDigits& digits, int keep);
 // 99.99 is not: it prints as 99.98999999999999): a bound on the doubles' spacing
 // shows it for the lower part of each decade, the double's 16 digits worked out
 // exactly for the rest (text/field_number_text.cpp shows why both hold). The other
-// plain texts take the general way's own steps. Nothing for a text of any other form, for digits
-// above 2^53 that are not taken straight, and for another decimalPower: the caller then takes the
-// general way. It never fails (no plain text can fail to read) and takes no room.
+// plain texts take the general way's own steps. Nothing for a text of any other form
+// and for another decimalPower: the caller then takes the general way. It never fails
+// (no plain text can fail to read) and takes no room.
 std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower);
 // The same bytes written at `out`, which has room for a NumberText's 32: their end,
 // or nullptr where fieldNumberText gives nothing. No byte past the end is written.

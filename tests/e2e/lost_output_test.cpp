@@ -42,8 +42,11 @@ TEST(LostOutput, AFailedWriteIsReportedAndEndsWith74WhateverTheRunsOwnEnd) {
        "No space left on device"},
       {"a failure report into a full disk", [](TableSpec& t) { t.header().recordCount = 40000; }, 1,
        "exec \"$0\" cust >/dev/full", "No space left on device"},
-      {"no dBASE III table into a full disk", [](TableSpec& t) { t.header().version = 0x30; }, 0,
+      {"no dBASE III table into a full disk", [](TableSpec& t) { t.header().version = 0x30; }, 65,
        "exec \"$0\" cust >/dev/full", "No space left on device"},
+      {"a table shorter than its header into a full disk",
+       [](TableSpec& t) { t.header().recordCount = 500; }, 65, "exec \"$0\" cust >/dev/full",
+       "No space left on device"},
       {"past the file-size limit", asItIs, 0, "ulimit -f 8; exec \"$0\" cust >OUT.LST",
        "File too large"},
   };
@@ -57,7 +60,8 @@ TEST(LostOutput, AFailedWriteIsReportedAndEndsWith74WhateverTheRunsOwnEnd) {
     ASSERT_TRUE(whole.exitedWith(c.ownStatus)) << whole.describe();
     RunResult r = Invocation::toolInShell(c.script).workingDirectory(dir.path()).run();
     EXPECT_TRUE(r.exitedWith(74)) << r.describe();
-    EXPECT_EQ(r.err, std::string("kalmirox: standard output: ") + c.reason + "\n");
+    // The run's own notes come first, the loss last.
+    EXPECT_EQ(r.err, whole.err + "kalmirox: standard output: " + c.reason + "\n");
     if (std::filesystem::exists(dir.file("OUT.LST"))) {
       // The first 8 KiB that the limit let through, as the whole listing has them.
       EXPECT_EQ(dir.read("OUT.LST"), whole.out.substr(0, 8 * 1024));

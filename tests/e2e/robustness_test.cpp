@@ -42,12 +42,12 @@ TEST(NeverWrites, NoOutcomeChangesTheTableOrTheMemoFile) {
     int status;
   } cases[] = {
       {"a normal listing", [](TableSpec&) {}, 0},
-      {"no dBASE III table", [](TableSpec& t) { t.header().version = 0x30; }, 0},
+      {"no dBASE III table", [](TableSpec& t) { t.header().version = 0x30; }, 65},
       {"no field", [](TableSpec& t) { t.header().headerLength = 40; }, 1},
       {"too many records", [](TableSpec& t) { t.header().recordCount = 40000; }, 1},
       {"a record too long for the store", [](TableSpec& t) { t.header().recordLength = 32767; }, 1},
       {"a negative record length", [](TableSpec& t) { t.header().recordLength = -2; }, 1},
-      {"fewer records than counted", [](TableSpec& t) { t.header().recordCount = 9; }, 0},
+      {"fewer records than counted", [](TableSpec& t) { t.header().recordCount = 9; }, 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,7 +192,8 @@ TableSpec streamableTable() {
 TEST(Fifos, AFifoTableAndMemoFileAreReadAsStreamsThatEndWithTheirWriter) {
   // Both files end early: the last record inside its name, the last memo text
   // before its end mark. Read past their end, a file and a FIFO whose writer has
-  // closed alike give zero bytes, so the listings are the same.
+  // closed alike give zero bytes, so the listings are the same. Only the regular
+  // file has a size that says it is short of its records.
   TempDir files;
   streamableTable().writeTo(files.path(), "CUST");
   const std::string table = files.read("CUST.DBF");
@@ -200,7 +201,7 @@ TEST(Fifos, AFifoTableAndMemoFileAreReadAsStreamsThatEndWithTheirWriter) {
   files.write("CUST.DBF", table.substr(0, table.size() - 1 - 100));
   files.write("CUST.DBT", memo.substr(0, memo.rfind("three") + 3));
   const RunResult fromFiles = Invocation::tool().arg("cust").workingDirectory(files.path()).run();
-  ASSERT_TRUE(fromFiles.exitedWith(0)) << fromFiles.describe();
+  ASSERT_TRUE(fromFiles.exitedWith(65)) << fromFiles.describe();
   ASSERT_NE(fromFiles.out.find(std::string(300, 'm')), std::string::npos);
   ASSERT_NE(fromFiles.out.find("thr\r\n"), std::string::npos);
 
@@ -214,6 +215,7 @@ TEST(Fifos, AFifoTableAndMemoFileAreReadAsStreamsThatEndWithTheirWriter) {
   RunResult r = Invocation::tool().arg("cust").workingDirectory(dir.path()).timeout(10s).run();
   ASSERT_TRUE(r.exitedWith(0)) << r.describe();
   EXPECT_EQ(r.out, fromFiles.out);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(Fifos, AFifoTableWithoutAWriterIsAnEmptyFileAndTheRunDoesNotWait) {
@@ -221,7 +223,7 @@ TEST(Fifos, AFifoTableWithoutAWriterIsAnEmptyFileAndTheRunDoesNotWait) {
   Fifo table(dir.file("CUST.DBF"));
   table.closeWriter();
   RunResult r = Invocation::tool().arg("cust").workingDirectory(dir.path()).timeout(10s).run();
-  ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+  ASSERT_TRUE(r.exitedWith(65)) << r.describe();
   EXPECT_EQ(r.out, "This is not a dBASE III file\r\n");
 }
 

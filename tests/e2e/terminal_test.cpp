@@ -283,6 +283,23 @@ TEST_F(TerminalTest, AFailureReportShowsItsGlyphsThenTheKeyPromptAndAKeyEndsTheR
   expectTerminalGivenBack(run);
 }
 
+// The note of a file the run made comes once the terminal is given back, below
+// what the screen showed, and the run is no success.
+TEST_F(TerminalTest, ATypoShowsItsNoteBelowTheScreenOnceTheTerminalIsGivenBack) {
+  TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("custt"));
+  ASSERT_EQ(run.awaitStatus(), 65) << run.screenText();
+  std::vector<std::string> rows = run.screen();
+  const std::string note =
+      "kalmirox: created empty file " + fs::canonical(dir_.path()).string() + "/CUSTT.DBF";
+  const auto message = std::find(rows.begin(), rows.end(), "This is not a dBASE III file");
+  ASSERT_NE(message, rows.end()) << run.screenText();
+  EXPECT_NE(std::find(message + 1, rows.end(), note), rows.end()) << run.screenText();
+  const std::string output = run.file("output.bin");
+  EXPECT_GT(output.find(note), output.rfind("\x1b[r"))
+      << "the note came before the scroll region went";
+  expectTerminalGivenBack(run);
+}
+
 TEST_F(TerminalTest, CtrlCDuringALongListingEndsItWithUnterbrochen) {
   writeLongTable(dir_);
   TerminalRun run(*tmux_, dir_, 80, 25, TerminalRun::tool("long"));

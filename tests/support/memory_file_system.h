@@ -108,6 +108,7 @@ class MemoryFileSystem final : public files::FileSystem {
 
   int createEmpty(const std::string& path) override {
     if (createRefusal != 0) return createRefusal;
+    if (files.count(path) != 0 || directories.count(path) != 0) return EEXIST;
     if (!createLeavesNothing) files.try_emplace(path);
     return 0;
   }

@@ -113,13 +113,18 @@ TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromThe
       {"a power of ten below one, its double just above it", "0.10", 0, " .1", true},
       {"a point and a division: two roundings", "12.5", 2, " .125", false},
       {"the exponent form below 10^-16", ".00000000000000012", 0, " 1.2D-16", false},
-      {"17 significant digits, above 2^53", "1234567890.1234567", 0, std::nullopt, false},
-      {"16 digits above 2^53, even", "9007199254740994", 0, std::nullopt, false},
-      {"the exponent form from 10^16", "12345678901234560", 0, std::nullopt, false},
-      {"the exponent form from 10^16, with a point", "12345678901234560.0", 0, std::nullopt, false},
-      {"10^16 with a point", "10000000000000000.0", 0, std::nullopt, false},
-      {"more than 2^53 and a division", "9007199254740993", 1, std::nullopt, false},
-      {"19 digits", "1234567890123456789", 0, std::nullopt, false},
+      {"17 significant digits, above 2^53", "1234567890.1234567", 0, " 1234567890.123457", false},
+      {"16 digits above 2^53, even", "9007199254740994", 0, " 9007199254740994", false},
+      {"the exponent form from 10^16", "12345678901234560", 0, " 1.234567890123456D+16", false},
+      {"the exponent form from 10^16, with a point", "12345678901234560.0", 0,
+       " 1.234567890123456D+16", false},
+      {"10^16 with a point", "10000000000000000.0", 0, " 1D+16", false},
+      {"more than 2^53, read to even, and a division", "9007199254740993", 1, " 900719925474099.2",
+       false},
+      {"19 digits, the last counted as 0", "1234567890123456789", 0, " 1.234567890123457D+18",
+       false},
+      {"20 bytes", "12345678901234567890", 0, std::nullopt, false},
+      {"20 bytes with a sign", "-1234567890123456789", 0, "-1.234567890123457D+18", false},
       {"blank inside", "1 2", 0, std::nullopt, false},
       {"blank after", "12 ", 0, std::nullopt, false},
       {"blank after the sign", "- 5", 0, std::nullopt, false},
@@ -198,6 +203,30 @@ TEST_F(FieldNumberTextTest, RandomFieldTextsMatchTheGeneralWay) {
     text.insert(0, random() % 4, ' ');
     expectSameAsGeneralWay(text, random() % 2 == 0 ? 0 : static_cast<int>(random() % 10));
   }
+}
+
+// Whole texts of 16 to 19 digits, above 2^53: ids and codes. Their 16 digits are
+// mostly their own first 16, or those one up in the last place, which the nines
+// before it carry into; the digits from the 12th on are drawn mostly from 9 and 0
+// so that carries of every length come up, into the first digit and past it.
+TEST_F(FieldNumberTextTest, LargeWholeTextsMatchTheGeneralWay) {
+  std::mt19937_64 random(21);
+  int answered = 0;
+  for (int i = 0; i < 100'000; ++i) {
+    const int digits = 16 + static_cast<int>(random() % 4);
+    std::string text(1, static_cast<char>('1' + random() % 9));
+    for (int d = 1; d < digits; ++d) {
+      const int kind = d >= 11 ? static_cast<int>(random() % 4) : 3;
+      text += kind == 0 ? '0' : kind <= 1 + (i % 2) ? '9' : static_cast<char>('0' + random() % 10);
+    }
+    if (i % 7 == 0) text.replace(0, static_cast<std::size_t>(digits - 1), digits - 1, '9');
+    if (random() % 3 == 0) text.insert(0, "-");
+    if (random() % 4 == 0 && digits < 19) text += ".";  // 19 bytes at most after the sign
+    text.insert(0, random() % 3, ' ');
+    expectSameAsGeneralWay(text, 0);
+    answered += fieldNumberText(text, 0).has_value() ? 1 : 0;
+  }
+  EXPECT_EQ(answered, 100'000);
 }
 
 // Texts of 15 to 20 bytes, about the length up to which the one pass takes every text

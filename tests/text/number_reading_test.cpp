@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -546,6 +547,109 @@ TEST_F(NumberReadingTest, BlanksInsideDecimalTextsAreIgnored) {
       expectReads(text, read(original));
     }
   }
+}
+
+// What the reading's rules make of a decimal text, the rounding left to strtod:
+// leading blanks, then blanks ignored anywhere, a sign, 18 significant digits with
+// the rest as zeros, at most one point, an exponent capped at 32767, the 255-byte
+// window. Nothing for a text that a "%" or "&" suffix ends (it may fail, and is tested
+// apart) or whose value is not below the largest double (failure 6).
+std::optional<double> decimalReference(std::string_view text) {
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t start = 0;
+  while (start < text.size() &&
+         (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
+    ++start;
+  }
+  const std::string_view window = text.substr(start, 255);
+  std::size_t at = 0;
+  auto peek = [&] {
+    while (at < window.size() && isBlank(window[at])) ++at;
+    return at < window.size() ? window[at] : '\0';
+  };
+  char c = peek();
+  const bool negative = c == '-';
+  if (c == '+' || c == '-') ++at;
+  std::string significant;
+  int shift = 0;
+  bool afterPoint = false;
+  for (;; ++at) {
+    c = peek();
+    if (isDigit(c)) {
+      if (significant.empty() && c == '0') {
+        shift -= afterPoint;
+      } else if (significant.size() < 18) {
+        significant += c;
+        shift -= afterPoint;
+      } else {
+        shift += !afterPoint;
+      }
+    } else if (c == '.' && !afterPoint) {
+      afterPoint = true;
+    } else {
+      break;
+    }
+  }
+  int exponent = 0;
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    ++at;
+    c = peek();
+    const bool negativeExponent = c == '-';
+    if (c == '+' || c == '-') ++at;
+    for (; isDigit(c = peek()); ++at) exponent = std::min(exponent * 10 + (c - '0'), 32767);
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (c == '%' || c == '&') return std::nullopt;
+  if (significant.empty()) return 0.0;
+  const std::string canonical = significant + "e" + std::to_string(shift + exponent);
+  const double value = std::strtod(canonical.c_str(), nullptr);
+  if (!(value < largest)) return std::nullopt;
+  return negative && value != 0 ? -value : value;
+}
+
+// Random texts of 1 to 40 bytes in every form a decimal reading takes, bit for bit
+// as the rules and strtod give them.
+TEST_F(NumberReadingTest, RandomDecimalTextsReadAsTheRulesAndStrtodGiveThem) {
+  std::mt19937_64 random(20261225);
+  auto pick = [&](std::string_view bytes) { return bytes[random() % bytes.size()]; };
+  auto digits = [&](std::size_t count) {
+    std::string run;
+    for (std::size_t i = 0; i < count; ++i) {
+      run += random() % 6 == 0 ? '0' : static_cast<char>('0' + random() % 10);
+    }
+    return run;
+  };
+  int compared = 0;
+  for (int i = 0; i < 1'000'000; ++i) {
+    std::string text(random() % 4, ' ');
+    for (char& blank : text) blank = pick(" \t\n");
+    if (random() % 3 == 0) text += pick("+-");
+    std::string mantissa = digits(random() % 26);
+    if (random() % 2 == 0) mantissa.insert(random() % (mantissa.size() + 1), ".");
+    if (random() % 20 == 0)
+      mantissa.insert(random() % (mantissa.size() + 1), std::string(1, pick(" \t\r\n")));
+    text += mantissa;
+    if (random() % 3 == 0) {
+      text += pick("EeDd");
+      if (random() % 2 == 0) text += pick("+-");
+      text += digits(random() % (random() % 8 == 0 ? 7 : 4));
+    }
+    if (random() % 4 == 0) text += pick("#!%&.x,\0 E-");
+    if (random() % 4 == 0) text += digits(random() % 5);
+    text.resize(std::min<std::size_t>(text.size(), 1 + random() % 40));
+    if (text.find_first_not_of(" \t\n") != std::string::npos &&
+        text[text.find_first_not_of(" \t\n")] == '&') {
+      continue;  // radix mode
+    }
+    const std::optional<double> expected = decimalReference(text);
+    if (!expected) continue;
+    SCOPED_TRACE(testing::Message() << '"' << text << '"');
+    expectReads(text, *expected);
+    ++compared;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(compared, 800'000);
 }
 
 // Any byte string reads as a finite double or fails with 6 or 13: nothing else.
