@@ -107,7 +107,9 @@ void TerminalSession::releaseFromSignal() noexcept {
   const TerminalSession* session = signalSession.load();
   if (session == nullptr) return;
   if (session->screen_ != nullptr) session->screen_->releaseFromSignal();
-  // Also from inside the line input's raw mode: the mode found at the start.
+  // Also from inside the line input's raw mode: the mode found at the start. Also
+  // when the shell has taken the terminal's foreground already: it may go on as
+  // soon as the rest of the job has stopped, before this stop's handler has run.
   if (session->modeSet_) setTerminalMode(session->keyboardFd_, session->found_);
 }
 
