@@ -6,6 +6,7 @@
 #include <cstring>
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
@@ -127,7 +128,19 @@ struct ChildSetup {
   std::optional<std::string> directory;
   std::optional<rlim_t> addressSpaceLimit;
   bool stdoutNonBlocking = false;
+  bool unprivileged = false;
 };
+
+// The user and group nobody, which owns nothing of the test's.
+constexpr uid_t nobodyUser = 65534;
+constexpr gid_t nobodyGroup = 65534;
+
+// Drops root's privileges for good: no supplementary groups, then the group, then
+// the user (after which the others could no longer be changed). False when a step
+// is refused.
+bool dropToNobody() {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGroup) == 0 && ::setuid(nobodyUser) == 0;
+}
 
 void pointInto(std::vector<std::string>& strings, std::vector<char*>& pointers) {
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -160,7 +173,8 @@ void placeFd(int from, int target) {
     const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
     ::setrlimit(RLIMIT_AS, &limit);
   }
-  if (!setup.directory || ::chdir(setup.directory->c_str()) == 0) {
+  const bool dropped = !setup.unprivileged || ::geteuid() != 0 || dropToNobody();
+  if (dropped && (!setup.directory || ::chdir(setup.directory->c_str()) == 0)) {
     ::execve(setup.program.c_str(), setup.argv.data(), setup.envp.data());
   }
   const int failure = errno;
@@ -328,6 +342,16 @@ Invocation& Invocation::stdoutReadPause(std::chrono::milliseconds pause) {
   return *this;
 }
 
+Invocation& Invocation::stdoutPipeSize(int bytes) {
+  stdoutPipeSize_ = bytes;
+  return *this;
+}
+
+Invocation& Invocation::asUnprivilegedUser() {
+  unprivileged_ = true;
+  return *this;
+}
+
 RunResult Invocation::run() const { return start().finish(); }
 
 struct RunningProcess::Pipes {
@@ -347,6 +371,7 @@ RunningProcess Invocation::start() const {
   if (workingDirectory_) setup.directory = workingDirectory_->string();
   if (addressSpaceLimit_) setup.addressSpaceLimit = static_cast<rlim_t>(*addressSpaceLimit_);
   setup.stdoutNonBlocking = stdoutNonBlocking_;
+  setup.unprivileged = unprivileged_;
 
   Fd childInput;
   Fd inputWriter;
@@ -366,6 +391,9 @@ RunningProcess Invocation::start() const {
       break;
   }
   Pipe output = makePipe();
+  if (stdoutPipeSize_ && ::fcntl(output.write.get(), F_SETPIPE_SZ, *stdoutPipeSize_) < 0) {
+    failWithErrno("F_SETPIPE_SZ");
+  }
   Pipe error = makePipe();
   Pipe report = makePipe();
 

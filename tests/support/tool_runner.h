@@ -89,6 +89,13 @@ class Invocation {
   Invocation& stdoutNonBlocking();
   // Standard output is read slowly: one read of at most 64 KiB, then this pause.
   Invocation& stdoutReadPause(std::chrono::milliseconds pause);
+  // Standard output's pipe holds this many bytes (F_SETPIPE_SZ; at least a page).
+  Invocation& stdoutPipeSize(int bytes);
+  // The program runs as an unprivileged user: when the test runs as root (as CI
+  // does), the child drops to the user and group nobody (65534) with no other
+  // groups before it starts; else it keeps the test's own user, unprivileged
+  // already. The program and the working directory must be reachable for it.
+  Invocation& asUnprivilegedUser();
 
   // Runs the program to its end or to the timeout. Throws std::runtime_error
   // when it cannot be started at all (no such program, no such directory).
@@ -108,6 +115,8 @@ class Invocation {
   std::optional<std::size_t> addressSpaceLimit_;
   bool stdoutNonBlocking_ = false;
   std::chrono::milliseconds stdoutReadPause_{0};
+  std::optional<int> stdoutPipeSize_;
+  bool unprivileged_ = false;
 };
 
 // A child that has been started and not yet finished. Dropped unfinished, it is
