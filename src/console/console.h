@@ -115,9 +115,11 @@ void togglePrinterEcho();
 // it, and the stream hands it to standard output, unless its bytes are held (see
 // releaseHeldOutput) or the listing's direct road has lines reserved in it.
 void showOutputSoFar();
-// After a stop gave the terminal back (SIGCONT): the terminal's mode the run keeps
-// is set again, in the terminal's foreground, and the screen repainted from what it
-// holds. From a check point or a wait, never from a signal handler.
+// After a stop gave the terminal back (SIGCONT), or when the terminal changed its
+// size (SIGWINCH): the terminal's mode the run keeps is set again, in the
+// terminal's foreground, and the screen repainted from what it holds at the
+// terminal's size as it is now. From a check point or a wait, never from a signal
+// handler.
 void resumeTerminal();
 
 // ---- the listing's direct road into the stream ---------------------------------

@@ -87,13 +87,15 @@ void ScreenPainter::scrolledUp() {
   atKnown_ = columnKnown_ = true;
 }
 
+void ScreenPainter::blankRow(int row) {
+  appendPosition({row, 1});
+  buffer_ += "\x1b[";
+  appendNumber(buffer_, columns_);
+  buffer_ += 'X';
+}
+
 void ScreenPainter::cleared() {
-  for (int row = 1; row <= windowRows_; ++row) {
-    appendPosition({row, 1});
-    buffer_ += "\x1b[";
-    appendNumber(buffer_, columns_);
-    buffer_ += 'X';
-  }
+  for (int row = 1; row <= windowRows_; ++row) blankRow(row);
   at_ = {windowRows_, 1};
   atKnown_ = columnKnown_ = true;
 }
@@ -127,14 +129,15 @@ void ScreenPainter::flush(ScreenPosition cursor) {
 void ScreenPainter::repaint(const ScreenModel& model) {
   if (ended_) return;
   buffer_.clear();
+  const bool resized = windowRows_ != model.windowRows() || columns_ != model.columns();
   windowRows_ = model.windowRows();
   columns_ = model.columns();
   takeOver();
+  // After a change of size the terminal may have moved a row of the window, or
+  // bytes painted for the old size, onto its new last row: that row is blanked too.
+  if (resized) blankRow(windowRows_ + 1);
   for (int row = 1; row <= windowRows_; ++row) {
-    appendPosition({row, 1});
-    buffer_ += "\x1b[";
-    appendNumber(buffer_, columns_);
-    buffer_ += 'X';
+    blankRow(row);
     // The blanks and NUL cells at the row's end show as the blanking left them
     // (a row of them puts no cell: npos + 1 is 0).
     const std::string cells = model.rowBytes(row);
