@@ -89,6 +89,13 @@ class Invocation {
   Invocation& stdoutNonBlocking();
   // Standard output is read slowly: one read of at most 64 KiB, then this pause.
   Invocation& stdoutReadPause(std::chrono::milliseconds pause);
+  // The program starts with this standard stream (0, 1 or 2) closed, as `2>&-`
+  // leaves it; a closed standard output or error captures nothing.
+  Invocation& closedStream(int fd);
+  // The program runs as the user whom file modes bind (support/unprivileged.h).
+  // It is started from a descriptor opened before the switch, so the build tree
+  // need not be reachable for that user; its working directory must be.
+  Invocation& unprivileged();
 
   // Runs the program to its end or to the timeout. Throws std::runtime_error
   // when it cannot be started at all (no such program, no such directory).
@@ -108,6 +115,8 @@ class Invocation {
   std::optional<std::size_t> addressSpaceLimit_;
   bool stdoutNonBlocking_ = false;
   std::chrono::milliseconds stdoutReadPause_{0};
+  std::vector<int> closedStreams_;
+  bool unprivileged_ = false;
 };
 
 // A child that has been started and not yet finished. Dropped unfinished, it is
