@@ -79,6 +79,9 @@ class FileSystem {
   // file; from the stream, with no positioning, when offset is nullopt.
   virtual ReadOutcome read(FileHandle handle, std::span<std::uint8_t> area,
                            std::optional<std::int64_t> offset) = 0;
+  // Whether a read of `handle`, a stream (a FIFO, a device), would wait now: nothing
+  // to read yet, and its writer still there. False when the host cannot tell.
+  virtual bool readWouldWait(FileHandle handle) = 0;
   // Closes the handle; it is gone afterwards even when the host reports a refusal.
   virtual int close(FileHandle handle) = 0;
   // Whether `stream` (a standard stream's descriptor) names the same file as `handle`;

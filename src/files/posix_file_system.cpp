@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,11 @@ class PosixFileSystem final : public FileSystem {
                            : ::read(handle, area.data(), area.size());
     if (count < 0) return {.error = errno};
     return {.count = static_cast<std::size_t>(count)};
+  }
+
+  bool readWouldWait(FileHandle handle) override {
+    pollfd waiting{handle, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 0;
   }
 
   int close(FileHandle handle) override {

@@ -123,7 +123,7 @@ TEST(NeverWrites, WhatTheModesAllowIsWhatTheRunReads) {
   memoTable().writeTo(dir.path(), "CUST");
   dir.handOver();
   const Invocation lister =
-      Invocation::tool().arg("cust").workingDirectory(dir.path()).unprivileged();
+      Invocation::tool().arg("cust").workingDirectory(dir.path()).asUnprivilegedUser();
   const RunResult writable = lister.run();
   ASSERT_TRUE(writable.exitedWith(0)) << writable.describe();
   ASSERT_NE(writable.out.find("two\r\n"), std::string::npos);

@@ -195,7 +195,7 @@ TEST(UnlistedDirectory, ADirectoryTheUserMayNotReadShowsOnlyTheNamesAskedFor) {
     const Invocation tool = Invocation::tool()
                                 .arg(c.argument)
                                 .workingDirectory(c.fromParent ? dir.path() : shut)
-                                .unprivileged();
+                                .asUnprivilegedUser();
     // While SHUT may be listed, the run lists the files it finds.
     const std::optional<RunResult> reference =
         c.outcome.report ? std::nullopt : std::optional(tool.run());

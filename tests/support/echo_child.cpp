@@ -9,8 +9,6 @@
 //   cwd          writes the current directory and a line feed
 //   stdin-kind   writes fifo, file, chardev or other, and a line feed
 //   stdout-mode  writes nonblocking or blocking (O_NONBLOCK of standard output), and a line feed
-//   ids          writes its user and group ids and its count of supplementary groups,
-//                "uid=U gid=G groups=N", and a line feed
 //   sleep MS     sleeps MS milliseconds
 //   raise SIG    raises signal SIG
 //   exit N       ends with status N (the status is 0 after the last command)
@@ -87,10 +85,6 @@ int main(int argc, char** argv) {
       writeAll(STDOUT_FILENO, inputKind() + "\n");
     } else if (command == "stdout-mode") {
       writeAll(STDOUT_FILENO, stdoutMode() + "\n");
-    } else if (command == "ids") {
-      writeAll(STDOUT_FILENO, "uid=" + std::to_string(::geteuid()) +
-                                  " gid=" + std::to_string(::getegid()) +
-                                  " groups=" + std::to_string(::getgroups(0, nullptr)) + "\n");
     } else if (command == "cwd") {
       std::array<char, 4096> path{};
       const char* cwd = ::getcwd(path.data(), path.size());

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -182,6 +183,20 @@ TEST(HarnessStart, AStartedChildCanBeWatchedAndSignalledBeforeItFinishes) {
   EXPECT_EQ(r.signal, SIGTERM) << r.describe();
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.out, "before");
+}
+
+// A test that needs an unprivileged user gets one also when the suite runs as root.
+TEST(HarnessUser, AnUnprivilegedChildHasNeitherRootsUserNorItsGroups) {
+  const RunResult user = Invocation("/usr/bin/id").arg("-u").asUnprivilegedUser().run();
+  ASSERT_TRUE(user.exitedWith(0)) << user.describe();
+  EXPECT_NE(user.out, "0\n");
+  if (::geteuid() == 0) {
+    EXPECT_EQ(user.out, "65534\n");
+  }
+  const RunResult groups = Invocation("/usr/bin/id").arg("-G").asUnprivilegedUser().run();
+  ASSERT_TRUE(groups.exitedWith(0)) << groups.describe();
+  EXPECT_EQ((" " + groups.out).find(" 0 "), std::string::npos) << groups.out;
+  EXPECT_EQ((" " + groups.out).find(" 0\n"), std::string::npos) << groups.out;
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class MemoryFileSystem final : public files::FileSystem {
   std::deque<int> readRefusals;         // one per read request, 0 serves it; then served
   std::size_t largestPiece = SIZE_MAX;  // a read serves at most this many bytes
   int closeRefusal = 0;
+  bool streamReadsWait = false;  // a read of a character device would wait (readWouldWait)
   std::map<int, std::string> streamFiles;     // the file a standard stream names, by its descriptor
   std::function<void()> onOpen;               // called at every open request
   std::function<void()> onPointAtNullDevice;  // called as a stream is pointed away
@@ -141,6 +142,11 @@ class MemoryFileSystem final : public files::FileSystem {
     std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(start), count, area.begin());
     if (!offset) streamOffset_ += static_cast<std::int64_t>(count);
     return {.count = count};
+  }
+
+  bool readWouldWait(files::FileHandle handle) override {
+    const MemoryFile& file = files.at(handlePaths_.at(static_cast<std::size_t>(handle - 100)));
+    return streamReadsWait && file.kind == files::FileKind::characterDevice;
   }
 
   int close(files::FileHandle handle) override {

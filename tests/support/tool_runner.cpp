@@ -340,12 +340,17 @@ Invocation& Invocation::stdoutReadPause(std::chrono::milliseconds pause) {
   return *this;
 }
 
+Invocation& Invocation::stdoutPipeSize(int bytes) {
+  stdoutPipeSize_ = bytes;
+  return *this;
+}
+
 Invocation& Invocation::closedStream(int fd) {
   closedStreams_.push_back(fd);
   return *this;
 }
 
-Invocation& Invocation::unprivileged() {
+Invocation& Invocation::asUnprivilegedUser() {
   unprivileged_ = true;
   return *this;
 }
@@ -390,6 +395,9 @@ RunningProcess Invocation::start() const {
       break;
   }
   Pipe output = makePipe();
+  if (stdoutPipeSize_ && ::fcntl(output.write.get(), F_SETPIPE_SZ, *stdoutPipeSize_) < 0) {
+    failWithErrno("F_SETPIPE_SZ");
+  }
   Pipe error = makePipe();
   Pipe report = makePipe();
 

@@ -7,7 +7,7 @@
 //   dir.handOver();                           // the files too
 //   ::chmod(dir.file("CUST.DBF").c_str(), 0444);
 //   RunResult r = Invocation::tool().arg("cust").workingDirectory(dir.path())
-//                     .unprivileged().run();
+//                     .asUnprivilegedUser().run();
 //
 //   inUnprivilegedChild(dir.path(), [&] { ... EXPECT_...; });  // test code itself
 //

@@ -24,12 +24,6 @@ Invocation echoChild() { return Invocation(ECHO_CHILD_BINARY); }
 // Root's are all dropped; anyone else keeps their own.
 int expectedGroups() { return ::geteuid() == 0 ? 0 : ::getgroups(0, nullptr); }
 
-std::string expectedIds() {
-  const UserIds user = unprivilegedUser();
-  return "uid=" + std::to_string(user.uid) + " gid=" + std::to_string(user.gid) +
-         " groups=" + std::to_string(expectedGroups()) + "\n";
-}
-
 TEST(Unprivileged, TheUserIsNobodyForRootAndItselfForAnyoneElse) {
   const UserIds user = unprivilegedUser();
   if (::geteuid() == 0) {
@@ -41,12 +35,17 @@ TEST(Unprivileged, TheUserIsNobodyForRootAndItselfForAnyoneElse) {
   }
 }
 
-TEST(Unprivileged, AProgramRunsAsTheUserInItsDirectory) {
+// A checkout under /root is no place nobody can reach: the program is started all
+// the same, from a descriptor opened before the switch.
+TEST(Unprivileged, AProgramTheUserCannotReachByItsPathStillStarts) {
+  TempDir shut;  // the test's own, mode 0700
+  const fs::path program = shut.file("echo_child");
+  fs::copy_file(ECHO_CHILD_BINARY, program);
   UserDirectory dir;
   const RunResult r =
-      echoChild().args({"ids", "cwd"}).workingDirectory(dir.path()).unprivileged().run();
+      Invocation(program).arg("cwd").workingDirectory(dir.path()).asUnprivilegedUser().run();
   ASSERT_TRUE(r.exitedWith(0)) << r.describe();
-  EXPECT_EQ(r.out, expectedIds() + dir.path().string() + "\n");
+  EXPECT_EQ(r.out, dir.path().string() + "\n");
 }
 
 TEST(Unprivileged, ADirectoryTheUserCannotEnterIsNoPlaceToStartIn) {
@@ -54,7 +53,7 @@ TEST(Unprivileged, ADirectoryTheUserCannotEnterIsNoPlaceToStartIn) {
   fs::create_directory(dir.file("SHUT"));
   dir.handOver();
   ::chmod(dir.file("SHUT").c_str(), 0);
-  EXPECT_THROW(echoChild().workingDirectory(dir.file("SHUT")).unprivileged().run(),
+  EXPECT_THROW(echoChild().workingDirectory(dir.file("SHUT")).asUnprivilegedUser().run(),
                std::runtime_error);
 }
 
