@@ -77,6 +77,29 @@ TEST(HarnessInput, ChildThatNeverReadsItsInputDoesNotEndTheTest) {
   EXPECT_TRUE(r.exitedWith(4)) << r.describe();
 }
 
+TEST(HarnessInput, AStreamClosedForTheChildIsClosedWhenItStarts) {
+  struct Case {
+    int closed;
+    std::vector<std::string> commands;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {0, {"stdin-kind", "err", "e"}, "other\n", "e"},
+      {1, {"err", "e"}, "", "e"},
+      {2, {"stdin-kind", "out", "o"}, "chardev\no", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed);
+    const RunResult r = echoChild().args(c.commands).closedStream(c.closed).run();
+    EXPECT_TRUE(r.exitedWith(0)) << r.describe();
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // Writing to a closed stream fails: the stand-in ends with its status for that.
+  EXPECT_TRUE(echoChild().args({"out", "o"}).closedStream(1).run().exitedWith(120));
+}
+
 TEST(HarnessEnvironment, ChildStartsFromTheMinimalEnvironment) {
   ::setenv("KALMIROX_HARNESS_PROBE", "leaked", 1);
   const RunResult plain =

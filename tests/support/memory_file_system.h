@@ -49,7 +49,8 @@ class MemoryFileSystem final : public files::FileSystem {
   std::set<std::string> directories;
   std::map<std::string, MemoryFile> files;
 
-  std::map<files::Access, int> openRefusals;  // the refusal an open with that access gets
+  std::map<std::string, int> listingRefusals;  // the refusal a listing of that directory gets
+  std::map<files::Access, int> openRefusals;   // the refusal an open with that access gets
   int createRefusal = 0;
   bool createLeavesNothing = false;     // creation succeeds, but the file is not there
   std::deque<int> readRefusals;         // one per read request, 0 serves it; then served
@@ -68,10 +69,14 @@ class MemoryFileSystem final : public files::FileSystem {
 
   std::optional<std::string> currentDirectory() override { return cwd; }
 
-  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+  files::ListOutcome listDirectory(const std::string& path) override {
     listedDirectories.push_back(path);
-    if (directories.count(path) == 0) return std::nullopt;
-    std::vector<std::string> names;
+    if (auto refused = listingRefusals.find(path); refused != listingRefusals.end()) {
+      return {.error = refused->second};
+    }
+    if (directories.count(path) == 0) return {.error = files.count(path) != 0 ? ENOTDIR : ENOENT};
+    files::ListOutcome listing;
+    std::vector<std::string>& names = listing.names;
     std::string prefix = path == "/" ? "/" : path + "/";
     auto addChild = [&](const std::string& child) {
       if (child.size() > prefix.size() && child.compare(0, prefix.size(), prefix) == 0 &&
@@ -81,7 +86,7 @@ class MemoryFileSystem final : public files::FileSystem {
     };
     for (const std::string& directory : directories) addChild(directory);
     for (const auto& [file, contents] : files) addChild(file);
-    return names;
+    return listing;
   }
 
   bool hasEntry(const std::string& path) override {

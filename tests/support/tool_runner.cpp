@@ -6,7 +6,6 @@
 #include <cstring>
 #include <errno.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdexcept>
@@ -17,6 +16,8 @@
 #include <time.h>
 #include <unistd.h>
 #include <utility>
+
+#include "support/unprivileged.h"
 
 namespace kalmirox::support {
 namespace {
@@ -128,19 +129,9 @@ struct ChildSetup {
   std::optional<std::string> directory;
   std::optional<rlim_t> addressSpaceLimit;
   bool stdoutNonBlocking = false;
+  std::vector<int> closedStreams;
   bool unprivileged = false;
 };
-
-// The user and group nobody, which owns nothing of the test's.
-constexpr uid_t nobodyUser = 65534;
-constexpr gid_t nobodyGroup = 65534;
-
-// Drops root's privileges for good: no supplementary groups, then the group, then
-// the user (after which the others could no longer be changed). False when a step
-// is refused.
-bool dropToNobody() {
-  return ::setgroups(0, nullptr) == 0 && ::setgid(nobodyGroup) == 0 && ::setuid(nobodyUser) == 0;
-}
 
 void pointInto(std::vector<std::string>& strings, std::vector<char*>& pointers) {
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -162,6 +153,7 @@ void placeFd(int from, int target) {
   placeFd(input, STDIN_FILENO);
   placeFd(output, STDOUT_FILENO);
   placeFd(error, STDERR_FILENO);
+  for (int fd : setup.closedStreams) ::close(fd);
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &defaults, nullptr);
@@ -173,8 +165,14 @@ void placeFd(int from, int target) {
     const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
     ::setrlimit(RLIMIT_AS, &limit);
   }
-  const bool dropped = !setup.unprivileged || ::geteuid() != 0 || dropToNobody();
-  if (dropped && (!setup.directory || ::chdir(setup.directory->c_str()) == 0)) {
+  if (setup.unprivileged) {
+    const int program = ::open(setup.program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (program >= 0) errno = becomeUnprivileged();
+    if (program >= 0 && errno == 0 &&
+        (!setup.directory || ::chdir(setup.directory->c_str()) == 0)) {
+      ::fexecve(program, setup.argv.data(), setup.envp.data());
+    }
+  } else if (!setup.directory || ::chdir(setup.directory->c_str()) == 0) {
     ::execve(setup.program.c_str(), setup.argv.data(), setup.envp.data());
   }
   const int failure = errno;
@@ -347,6 +345,11 @@ Invocation& Invocation::stdoutPipeSize(int bytes) {
   return *this;
 }
 
+Invocation& Invocation::closedStream(int fd) {
+  closedStreams_.push_back(fd);
+  return *this;
+}
+
 Invocation& Invocation::asUnprivilegedUser() {
   unprivileged_ = true;
   return *this;
@@ -371,6 +374,7 @@ RunningProcess Invocation::start() const {
   if (workingDirectory_) setup.directory = workingDirectory_->string();
   if (addressSpaceLimit_) setup.addressSpaceLimit = static_cast<rlim_t>(*addressSpaceLimit_);
   setup.stdoutNonBlocking = stdoutNonBlocking_;
+  setup.closedStreams = closedStreams_;
   setup.unprivileged = unprivileged_;
 
   Fd childInput;

@@ -91,10 +91,15 @@ class Invocation {
   Invocation& stdoutReadPause(std::chrono::milliseconds pause);
   // Standard output's pipe holds this many bytes (F_SETPIPE_SZ; at least a page).
   Invocation& stdoutPipeSize(int bytes);
-  // The program runs as an unprivileged user: when the test runs as root (as CI
-  // does), the child drops to the user and group nobody (65534) with no other
-  // groups before it starts; else it keeps the test's own user, unprivileged
-  // already. The program and the working directory must be reachable for it.
+  // The program starts with this standard stream (0, 1 or 2) closed, as `2>&-`
+  // leaves it; a closed standard output or error captures nothing.
+  Invocation& closedStream(int fd);
+  // The program runs as the user whom file modes bind (support/unprivileged.h):
+  // when the test runs as root (as CI does), the child becomes nobody (65534)
+  // with no other groups before it starts; else it keeps the test's own user,
+  // unprivileged already. It is started from a descriptor opened before the
+  // switch, so the build tree need not be reachable for that user; its working
+  // directory must be.
   Invocation& asUnprivilegedUser();
 
   // Runs the program to its end or to the timeout. Throws std::runtime_error
@@ -116,6 +121,7 @@ class Invocation {
   bool stdoutNonBlocking_ = false;
   std::chrono::milliseconds stdoutReadPause_{0};
   std::optional<int> stdoutPipeSize_;
+  std::vector<int> closedStreams_;
   bool unprivileged_ = false;
 };
 
