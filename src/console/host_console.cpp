@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/cp437_glyphs.h"
 #include "console/keyboard/terminal_keys.h"
 #include "console/printer_device.h"
 #include "console/terminal_session.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -48,7 +48,7 @@ class GlyphStream final : public ByteSink {
       for (char byte : part) {
         const std::string_view glyph = shownAsItIs(byte)
                                            ? std::string_view(&byte, 1)
-                                           : glyphUtf8(static_cast<std::uint8_t>(byte));
+                                           : text::glyphUtf8(static_cast<std::uint8_t>(byte));
         glyph.copy(shown.data() + size, glyph.size());
         size += glyph.size();
       }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "console/cp437_glyphs.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -72,7 +72,7 @@ void ScreenPainter::moveTo(ScreenPosition target) {
 
 void ScreenPainter::cellPut(ScreenPosition at, std::uint8_t byte) {
   moveTo(at);
-  buffer_ += glyphUtf8(byte);
+  buffer_ += text::glyphUtf8(byte);
   // After the cell in column W the cursor stays there on a terminal W columns
   // wide and moves on to column W + 1 of a wider one: only its row is sure.
   ++at_.column;
@@ -143,7 +143,7 @@ void ScreenPainter::repaint(const ScreenModel& model) {
     const std::string cells = model.rowBytes(row);
     const std::size_t shown = cells.find_last_not_of(std::string_view("\0 ", 2)) + 1;
     for (std::size_t at = 0; at < shown; ++at) {
-      buffer_ += glyphUtf8(static_cast<std::uint8_t>(cells[at]));
+      buffer_ += text::glyphUtf8(static_cast<std::uint8_t>(cells[at]));
     }
   }
   atKnown_ = false;  // after a row's last cell its column is not sure (see cellPut)

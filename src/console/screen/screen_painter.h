@@ -27,7 +27,7 @@
 //   CSI 0 SP q         the terminal's own cursor shape, when the run changed it
 // The cursor position query (CSI 6 n, answered CSI r ; c R) is the terminal
 // screen's (terminal_screen.h). Cells are sent as the UTF-8 glyphs of code page
-// 437 (console/cp437_glyphs.h). The painter assumes the terminal at its start has auto-wrap
+// 437 (text/cp437.h). The painter assumes the terminal at its start has auto-wrap
 // on, the cursor shown in its own shape and the whole screen as scroll region, the
 // VT100 defaults, since a terminal need not answer questions about them.
 #pragma once

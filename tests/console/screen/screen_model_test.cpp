@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console_test_support.h"
-#include "console/cp437_glyphs.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -82,7 +82,7 @@ TEST(ScreenModelTest, NulIsABlankCellThatTakesItsColumn) {
   EXPECT_EQ(screen.cursor(), (ScreenPosition{1, 9}));
   EXPECT_EQ(screen.cell({1, 5}), 0);
   EXPECT_EQ(screen.cell({1, 8}), 'X');
-  EXPECT_EQ(glyphUtf8(0), " ");
+  EXPECT_EQ(text::glyphUtf8(0), " ");
 }
 
 TEST(ScreenModelTest, EightyCellsFillTheRowAndTheEightyFirstWraps) {

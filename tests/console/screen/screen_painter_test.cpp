@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437_glyphs.h"
 #include "console/screen/screen_model.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -298,7 +298,7 @@ TEST(ScreenPainterTest, TheTerminalShowsWhatTheModelHolds) {
     terminal.feed(log.all());
     for (int r = 1; r < rows; ++r) {
       std::u32string expected;
-      for (int c = 1; c <= screenWidth; ++c) expected += cp437Glyph(model.cell({r, c}));
+      for (int c = 1; c <= screenWidth; ++c) expected += text::cp437Glyph(model.cell({r, c}));
       EXPECT_EQ(terminal.row(r).substr(0, screenWidth), expected) << "row " << r;
       EXPECT_EQ(terminal.row(r).substr(screenWidth).find_first_not_of(U" ."), std::u32string::npos);
     }
@@ -339,7 +339,7 @@ TEST(ScreenPainterTest, ARepaintShowsTheModelWholeOnATerminalThatShowedSomething
   terminal.feed(log.all());
   for (int r = 1; r < rows; ++r) {
     std::u32string expected;
-    for (int c = 1; c <= lineWidth; ++c) expected += cp437Glyph(model.cell({r, c}));
+    for (int c = 1; c <= lineWidth; ++c) expected += text::cp437Glyph(model.cell({r, c}));
     EXPECT_EQ(terminal.row(r).substr(0, lineWidth), expected) << "row " << r;
     EXPECT_EQ(terminal.row(r).substr(lineWidth), std::u32string(columns - lineWidth, U'Z'));
   }
@@ -395,7 +395,7 @@ TEST(ScreenPainterTest, ARepaintAfterAResizeShowsTheModelAtTheNewSize) {
     const int past = size.terminalColumns - size.width;
     for (int r = 1; r < size.rows; ++r) {
       std::u32string expected;
-      for (int c = 1; c <= size.width; ++c) expected += cp437Glyph(screen.model.cell({r, c}));
+      for (int c = 1; c <= size.width; ++c) expected += text::cp437Glyph(screen.model.cell({r, c}));
       EXPECT_EQ(terminal.row(r).substr(0, size.width), expected) << "row " << r;
       EXPECT_EQ(terminal.row(r).substr(size.width), std::u32string(past, U'Z'));
     }
