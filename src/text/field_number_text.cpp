@@ -74,8 +74,9 @@ constexpr int lowestPoint = -15;
 constexpr int highestPoint = 16;
 constexpr int shownDigits = 16;
 
-constexpr std::array<std::uint64_t, 20> powersOfTen = detail::powersOf<std::uint64_t, 20>(10);
+using detail::powersOfTen;
 constexpr std::uint64_t lowestEighteenDigits = powersOfTen[17];
+using detail::digitCount;
 using detail::exactIntegerLimit;
 constexpr int highestDecimalPower = 9;
 
@@ -131,50 +132,64 @@ static_assert([] {
 using detail::powersOfFive;
 static_assert(powersOfFive.size() > shownDigits - lowestPoint);
 
-// Whether the general way prints the digits of x = n / 10^k (6 above): y = n / 10^k
-// is rounded to 16 digits exactly. REQUIRES: 1 <= n <= 2^53 of `count` digits,
+// The 16 digits the general way prints for x = n / 10^k (6 above): those of y = n /
+// 10^k, rounded exactly. Nothing where they leave x's decade, below it or carried
+// into the next (the general way's steps decide those). REQUIRES: 1 <= n <= 2^53 of `count` digits,
 // 1 <= k <= 22, lowestPoint <= count - k.
-[[gnu::noinline]] bool roundsToOwnDigits(std::uint64_t n, int count, int k) {
+[[gnu::noinline]] std::optional<detail::SixteenDigits> quotientDigits(std::uint64_t n, int count,
+                                                                      int k) {
   const double y = static_cast<double>(n) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
   const auto bits = std::bit_cast<std::uint64_t>(y);  // y >= 10^-15: a normal double
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int q = static_cast<int>(bits >> 52) - 1075;
-  const int s = shownDigits - (count - k);  // 0 to 31
+  const int point = count - k;
+  const int s = shownDigits - point;  // 0 to 31
   const UInt128 scaled = UInt128{m} * powersOfFive[static_cast<std::size_t>(s)];
-  const int shift = q + s;  // Y = scaled * 2^shift
-  const std::uint64_t own = n * powersOfTen[static_cast<std::size_t>(shownDigits - count)];  // X
-  if (shift >= 0) return (scaled << shift) == own;
-  // Y is near X < 2^54 and scaled below 2^125: the shift is below 72 bits.
-  const UInt128 whole = scaled >> -shift;
-  const UInt128 rest = scaled & ((UInt128{1} << -shift) - 1);
-  const UInt128 half = UInt128{1} << (-shift - 1);
-  if (whole < powersOfTen[shownDigits - 1]) return false;  // y is in the decade beneath
-  return rest < half ? whole == own : rest > half && whole + 1 == own;
+  const int shift = q + s;  // Y = y * 10^s = scaled * 2^shift, near X = x * 10^s < 10^16
+  std::uint64_t digits = 0;
+  if (shift >= 0) {
+    digits = static_cast<std::uint64_t>(scaled << shift);  // Y is whole
+  } else {
+    // scaled is below 2^125: the shift is below 72 bits.
+    const UInt128 whole = scaled >> -shift;
+    const UInt128 rest = scaled & ((UInt128{1} << -shift) - 1);
+    const UInt128 half = UInt128{1} << (-shift - 1);
+    if (whole < powersOfTen[shownDigits - 1]) return std::nullopt;  // the decade beneath
+    digits = static_cast<std::uint64_t>(whole) +
+             (rest > half || (rest == half && (whole & 1) != 0) ? 1 : 0);  // ties to even
+  }
+  if (digits == powersOfTen[shownDigits]) return std::nullopt;  // carried through all 16
+  return detail::SixteenDigits{digits, point};
 }
 
-// Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
-// above). REQUIRES: n of `count` digits, k from 1 to 22, P = count - k from
-// lowestPoint to highestPoint (the fixed form's decades, which the bounds cover).
-// The bound's test inline, the 128 bits out of line: measured on bench/'s plain
-// table, 17 instructions fewer a number with a point than as one call.
+// x's own 16 digits and point, as the general way would print them.
+detail::SixteenDigits ownDigits(std::uint64_t n, int count, int k) {
+  return {n * powersOfTen[static_cast<std::size_t>(shownDigits - count)], count - k};
+}
+
+// Whether the bound on the doubles' spacing shows that the general way prints the
+// digits of x = n / 10^k, rounded once (5 above). REQUIRES: n of `count` digits, k
+// from 1 to 22, P = count - k from lowestPoint to highestPoint (the fixed form's
+// decades, which the bounds cover).
 inline bool nearItsDouble(std::uint64_t n, int count, int k) {
   if (count > 18) return false;  // the 18-place scale takes no more
   const std::uint64_t scaled = n * powersOfTen[static_cast<std::size_t>(18 - count)];
-  if (scaled != lowestEighteenDigits &&
-      scaled < reaches[static_cast<std::size_t>(count - k - lowestPoint)]) {
-    return true;
-  }
-  return n <= exactIntegerLimit && roundsToOwnDigits(n, count, k);
+  return scaled != lowestEighteenDigits &&
+         scaled < reaches[static_cast<std::size_t>(count - k - lowestPoint)];
+}
+
+// Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
+// above); the same REQUIRES. The bound's test inline, the 128 bits out of line:
+// measured on bench/'s plain table, 17 instructions fewer a number with a point than
+// as one call.
+inline bool printsOwnDigits(std::uint64_t n, int count, int k) {
+  if (nearItsDouble(n, count, k)) return true;
+  if (n > exactIntegerLimit) return false;
+  const std::optional<detail::SixteenDigits> shown = quotientDigits(n, count, k);
+  return shown && *shown == ownDigits(n, count, k);
 }
 
 // ---- the common texts, in one pass ----------------------------------------------
-
-// The decimal digits of 1 <= n < 10^19: the bit width times log10 2, rounded down,
-// is the count or one less; 1233 / 2^12 lies just below log10 2.
-int digitCount(std::uint64_t n) {
-  const int guess = (std::bit_width(n) * 1233) >> 12;
-  return guess + (n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
-}
 
 enum class Answer : std::uint8_t { shown, notPlain };
 
@@ -193,18 +208,23 @@ char* putNumberText(const NumberText& number, char* out) {
 // way's text.
 [[gnu::noinline]] char* putLargeWholeText(const char* first, int count, std::uint64_t digits,
                                           bool negative, char* out) {
+  // The double is a whole number too, below 10^19 < 2^64: its digits are rounded in
+  // integers.
   const double value = detail::plainDigitsValue(digits, 0, false);
-  const detail::SixteenDigits shown = detail::sixteenDigits(value);
-  const bool exponentForm = count > shownDigits;
-  const std::uint64_t scale = powersOfTen[static_cast<std::size_t>(
-      exponentForm ? count - shownDigits : shownDigits - count)];
-  const std::uint64_t own = exponentForm ? digits / scale : digits * scale;
-  if (shown.point != count || shown.digits - own > 1) {
+  const detail::SixteenDigits shown =
+      detail::integerSixteenDigits(static_cast<std::uint64_t>(value));
+  // With the shown digits in the same decade (16 <= count <= 19), shown.digits * 10^j -
+  // digits for j = count - 16 lies in (-10^j, 0] where they are the text's first 16,
+  // in (0, 10^j] where they are those one up; a product, not a division.
+  const std::uint64_t scale = powersOfTen[static_cast<std::size_t>(count - shownDigits)];
+  const auto over = static_cast<std::int64_t>(shown.digits * scale - digits);
+  const auto reach = static_cast<std::int64_t>(scale);
+  if (shown.point != count || over <= -reach || over > reach) {
     return putDoubleText(negative ? -value : value, out);
   }
-  const bool up = shown.digits != own;  // one added in the last place
+  const bool up = over > 0;  // one added in the last place
   *out++ = negative ? '-' : ' ';
-  if (!exponentForm) {  // all the digits, nines that carry turned to zeros
+  if (count == shownDigits) {  // the fixed form: all the digits, nines that carry turned to zeros
     byte_scan::copyShort(out, first, static_cast<std::size_t>(count));
     char* digit = out + count - 1;
     out += count;
@@ -298,7 +318,17 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
         return general();  // more than 16 digits, or the exponent form
       }
     }
-    if (!nearItsDouble(digits, count, k)) return general();
+    // Where the bound does not show it, the exact 16 digits: mostly the own ones, else
+    // printed as they are (99.99 as 99.98999999999999).
+    if (!nearItsDouble(digits, count, k)) {
+      if (digits > exactIntegerLimit) return general();
+      const std::optional<detail::SixteenDigits> shown = quotientDigits(digits, count, k);
+      if (!shown) return general();
+      if (*shown != ownDigits(digits, count, k)) {
+        out = detail::putSixteenDigitsText(*shown, negative, out);
+        return Answer::shown;
+      }
+    }
   }
   // The own digits (8 above): from the first digit other than 0 (or the point, when
   // digits other than 0 follow it) to the last one (or to the point, when none does).
@@ -352,8 +382,8 @@ std::optional<int> straightSplit(const detail::PlainDecimal& plain, const Signif
   }
   const bool whole = split == plain.count;  // no point and no division
   if (whole ? plain.digits > exactIntegerLimit
-            : !nearItsDouble(plain.digits, plain.count - digits.first,
-                             plain.fractionDigits + decimalPower)) {
+            : !printsOwnDigits(plain.digits, plain.count - digits.first,
+                               plain.fractionDigits + decimalPower)) {
     return std::nullopt;
   }
   return split;

@@ -34,6 +34,19 @@ constexpr std::array<T, N> powersOf(T base) {
   return powers;
 }
 
+// 10^0 to 10^19: the powers of ten below 2^64.
+constexpr std::array<std::uint64_t, 20> powersOfTen = powersOf<std::uint64_t, 20>(10);
+
+// The decimal digits of 1 <= n < 2^64: the bit width times log10 2, rounded down, is
+// the count or one less; 1233 / 2^12 lies just below log10 2.
+constexpr int digitCount(std::uint64_t n) {
+  const int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (guess < 20 && n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+static_assert(digitCount(1) == 1 && digitCount(9) == 1 && digitCount(10) == 2 &&
+              digitCount(999'999'999'999'999'999) == 18 &&
+              digitCount(1'000'000'000'000'000'000) == 19 && digitCount(~std::uint64_t{0}) == 20);
+
 // 5^0 to 5^32. The exact 16-digit roundings scale a double's significand m < 2^53
 // by one of them: m * 5^32 < 2^128 still.
 constexpr std::array<UInt128, 33> powersOfFive = powersOf<UInt128, 33>(5);
