@@ -132,10 +132,17 @@ inline const char* takeDigits(const char* from, const char* end, std::uint64_t& 
   return from;
 }
 
-// The same by offsets in `bytes`.
-inline std::size_t takeDigits(std::string_view bytes, std::size_t offset, std::uint64_t& value) {
-  const char* const end = bytes.data() + bytes.size();
-  return static_cast<std::size_t>(takeDigits(bytes.data() + offset, end, value) - bytes.data());
+// The same by offsets in `bytes`, byte by byte: the plain texts that readNumber is
+// given mostly hold a few digits each side of the point, for which the test of a
+// word costs more than it saves.
+inline std::size_t takeDigitsByBytes(std::string_view bytes, std::size_t offset,
+                                     std::uint64_t& value) {
+  for (; offset < bytes.size(); ++offset) {
+    const unsigned digit = static_cast<unsigned char>(bytes[offset]) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  return offset;
 }
 
 // The plain form of `window` (which starts after the leading blanks), or nothing.
@@ -149,11 +156,11 @@ inline std::optional<PlainDecimal> scanPlainDecimal(std::string_view window) {
   // Digits and point together no more than the digit limit: the digits fit.
   if (window.size() > plainDigitLimit) return std::nullopt;
   plain.body = window;
-  plain.point = takeDigits(window, 0, plain.digits);
+  plain.point = takeDigitsByBytes(window, 0, plain.digits);
   plain.count = static_cast<int>(window.size());
   if (plain.point < window.size()) {
     if (window[plain.point] != '.' ||
-        takeDigits(window, plain.point + 1, plain.digits) != window.size()) {
+        takeDigitsByBytes(window, plain.point + 1, plain.digits) != window.size()) {
       return std::nullopt;
     }
     --plain.count;
