@@ -222,7 +222,7 @@ char* putNumberText(const NumberText& number, char* out) {
   if (shown.point != count || over <= -reach || over > reach) {
     return putDoubleText(negative ? -value : value, out);
   }
-  const bool up = over > 0;  // one added in the last place
+  const int up = over > 0 ? 1 : 0;  // one added in the last place
   *out++ = negative ? '-' : ' ';
   if (count == shownDigits) {  // the fixed form: all the digits, nines that carry turned to zeros
     byte_scan::copyShort(out, first, static_cast<std::size_t>(count));
@@ -244,8 +244,8 @@ char* putNumberText(const NumberText& number, char* out) {
     byte_scan::copyShort(out, first + 1, static_cast<std::size_t>(shownCount - 1));
     out += shownCount - 1;
   }
-  if (up) ++out[-1];
-  const int exponent = count - 1;  // 16 to 18
+  out[-1] = static_cast<char>(out[-1] + up);  // without a branch: at random
+  const int exponent = count - 1;             // 16 to 18
   *out++ = 'D';
   *out++ = '+';
   *out++ = static_cast<char>('0' + exponent / 10);

@@ -105,7 +105,8 @@ std::uint64_t dividedRounded(std::uint64_t n) {
   const std::uint64_t quotient = n / divisor;
   const std::uint64_t rest = n % divisor;
   const std::uint64_t half = divisor / 2;
-  return quotient + (rest > half || (rest == half && (quotient & 1) != 0) ? 1 : 0);
+  // 0 or 1 without a branch: ids round up or down at random.
+  return quotient + ((rest > half) | ((rest == half) & (quotient & 1)));
 }
 
 }  // namespace
