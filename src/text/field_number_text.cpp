@@ -31,14 +31,16 @@
 //    x's digits scaled to 18 places, D = x * 10^(18-P) with 10^17 <= D < 10^18, that is
 //    D < reach(P) = 2^(maxExponent(P) + 1) * 10^(18-P), rounded up. The lower part of
 //    each decade passes; between 10 and 100 the values below 64 do.
-// 6. Where 5 does not pass (N at most 2^53), y = N / 10^k is worked out, one IEEE
-//    division of two exact doubles as in 1, and its 16 digits exactly: y = m * 2^q,
-//    and Y = y * 10^(16-P) = m * 5^(16-P) * 2^(q+16-P) in 128 bits, split into its
-//    whole part and the rest. When 10^15 <= Y (y is in x's decade, the one whose 16
-//    digits the general way prints) and Y rounds to X = x * 10^(16-P) with no tie
-//    (the rest is not half), the general way prints x's digits: it rounds the same
-//    Y, halves to even. 99.99 does not: its double is 99.98999999999999488...,
-//    nearer to 99.98999999999999 than to 99.99, and takes the general way's steps.
+// 6. For N at most 2^53, y = N / 10^k is worked out, one IEEE division of two exact
+//    doubles as in 1, and its 16 digits exactly: y = m * 2^q, and Y = y * 10^(16-P)
+//    = m * 5^(16-P) * 2^(q+16-P) in 128 bits, split into its whole part and the rest,
+//    rounded to nearest, halves to even, as the general way rounds the same Y. When
+//    10^15 <= Y (y is in x's decade, the one whose 16 digits the general way prints)
+//    and Y rounds to X = x * 10^(16-P), the general way prints x's digits; otherwise
+//    it prints Y's: 99.99's double is 99.98999999999999488..., nearer to
+//    99.98999999999999 than to 99.99. The one pass takes this for every such N and
+//    does not ask 5 first: which part of its decade a value lies in is a branch that
+//    misses for every other value of a column. 5 serves N above 2^53.
 // 7. A whole x of at most 2^53 (no point, no division) is a double: y = x.
 // 8. The digits the general way then prints are x's, in its fixed form, P <= 16 and no
 //    more than 16 places from the point to the last digit: the text's own digits
@@ -133,12 +135,13 @@ using detail::powersOfFive;
 static_assert(powersOfFive.size() > shownDigits - lowestPoint);
 
 // The 16 digits the general way prints for x = n / 10^k (6 above): those of y = n /
-// 10^k, rounded exactly. Nothing where they leave x's decade, below it or carried
-// into the next (the general way's steps decide those). REQUIRES: 1 <= n <= 2^53 of `count` digits,
-// 1 <= k <= 22, lowestPoint <= count - k.
-[[gnu::noinline]] std::optional<detail::SixteenDigits> quotientDigits(std::uint64_t n, int count,
-                                                                      int k) {
-  const double y = static_cast<double>(n) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
+// 10^k, rounded exactly; digits 0 where they leave x's decade, below it or carried
+// into the next, and for the smallest values (5 or the general way's steps decide
+// those). REQUIRES: 1 <=
+// n <= 2^53 of `count` digits, 1 <= k <= 22, lowestPoint <= count - k.
+[[gnu::noinline]] detail::SixteenDigits quotientDigits(std::uint64_t n, int count, int k) {
+  const double y = static_cast<double>(static_cast<std::int64_t>(n)) /
+                   detail::exactPowersOfTen[static_cast<std::size_t>(k)];
   const auto bits = std::bit_cast<std::uint64_t>(y);  // y >= 10^-15: a normal double
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int q = static_cast<int>(bits >> 52) - 1075;
@@ -150,16 +153,20 @@ static_assert(powersOfFive.size() > shownDigits - lowestPoint);
   if (shift >= 0) {
     digits = static_cast<std::uint64_t>(scaled << shift);  // Y is whole
   } else {
-    // scaled is below 2^125: the shift is below 72 bits.
-    const UInt128 whole = scaled >> -shift;
-    const UInt128 rest = scaled & ((UInt128{1} << -shift) - 1);
-    const UInt128 half = UInt128{1} << (-shift - 1);
-    if (whole < powersOfTen[shownDigits - 1]) return std::nullopt;  // the decade beneath
-    digits = static_cast<std::uint64_t>(whole) +
-             (rest > half || (rest == half && (whole & 1) != 0) ? 1 : 0);  // ties to even
+    // Y in 64.64 fixed point. Values below about 10^-12 need more than 64 bits of
+    // fraction: left undecided.
+    const int drop = -shift;
+    if (drop > 64) return {};
+    const UInt128 fixed = scaled << (64 - drop);
+    const auto whole = static_cast<std::uint64_t>(fixed >> 64);
+    const auto fraction = static_cast<std::uint64_t>(fixed);
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    if (whole < powersOfTen[shownDigits - 1]) return {};  // the decade beneath
+    // Ties to even, without a branch: texts round up and down at random.
+    digits = whole + ((fraction > half) | ((fraction == half) & (whole & 1)));
   }
-  if (digits == powersOfTen[shownDigits]) return std::nullopt;  // carried through all 16
-  return detail::SixteenDigits{digits, point};
+  if (digits == powersOfTen[shownDigits]) return {};  // carried through all 16
+  return {digits, point};
 }
 
 // x's own 16 digits and point, as the general way would print them.
@@ -179,14 +186,11 @@ inline bool nearItsDouble(std::uint64_t n, int count, int k) {
 }
 
 // Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
-// above); the same REQUIRES. The bound's test inline, the 128 bits out of line:
-// measured on bench/'s plain table, 17 instructions fewer a number with a point than
-// as one call.
+// above); the same REQUIRES.
 inline bool printsOwnDigits(std::uint64_t n, int count, int k) {
-  if (nearItsDouble(n, count, k)) return true;
-  if (n > exactIntegerLimit) return false;
-  const std::optional<detail::SixteenDigits> shown = quotientDigits(n, count, k);
-  return shown && *shown == ownDigits(n, count, k);
+  if (n > exactIntegerLimit) return nearItsDouble(n, count, k);
+  const detail::SixteenDigits shown = quotientDigits(n, count, k);
+  return shown.digits != 0 ? shown == ownDigits(n, count, k) : nearItsDouble(n, count, k);
 }
 
 // ---- the common texts, in one pass ----------------------------------------------
@@ -318,15 +322,21 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
         return general();  // more than 16 digits, or the exponent form
       }
     }
-    // Where the bound does not show it, the exact 16 digits: mostly the own ones, else
-    // printed as they are (99.99 as 99.98999999999999).
-    if (!nearItsDouble(digits, count, k)) {
-      if (digits > exactIntegerLimit) return general();
-      const std::optional<detail::SixteenDigits> shown = quotientDigits(digits, count, k);
-      if (!shown) return general();
-      if (*shown != ownDigits(digits, count, k)) {
-        out = detail::putSixteenDigitsText(*shown, negative, out);
-        return Answer::shown;
+    // Up to 2^53 the exact 16 digits, always: mostly the own ones, else printed as
+    // they are (99.99 as 99.98999999999999). The bound of 5 would spare their work
+    // for the lower part of each decade, but which part a value lies in is a branch
+    // that misses for every other value of a column.
+    if (digits > exactIntegerLimit) {
+      if (!nearItsDouble(digits, count, k)) return general();
+    } else {
+      const detail::SixteenDigits shown = quotientDigits(digits, count, k);
+      if (shown != ownDigits(digits, count, k)) {
+        if (shown.digits == 0) {
+          if (!nearItsDouble(digits, count, k)) return general();
+        } else {
+          out = detail::putSixteenDigitsText(shown, negative, out);
+          return Answer::shown;
+        }
       }
     }
   }
