@@ -262,8 +262,7 @@ char* putNumberText(const NumberText& number, char* out) {
 // in the fixed form is left to the byte by byte steps below, which decide it the same way.
 // A `narrow` text, of at most 17 bytes, is always in the fixed form: its digits fit,
 // at most 16 of them with a point, so P <= 15, and its last digit stands at most 16
-// places after the point. Measured on bench/'s plain table: 11 instructions fewer a
-// number than with the tests made.
+// places after the point, so the tests for those are left out.
 constexpr std::size_t narrowText = 17;
 template <bool narrow>
 Answer oneDivisorNumberText(std::string_view text, char*& out) {
@@ -277,8 +276,7 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   const char* const body = at;
   const char* point = end;  // none
   std::uint64_t digits = 0;
-  // The digits up to the point, then those after it: no test for the point per digit
-  // (measured on bench/'s plain table: 7 instructions fewer a number).
+  // The digits up to the point, then those after it: no test for the point per digit.
   auto readDigits = [&digits, end](const char* from) {
     return detail::takeDigits(from, end, digits);
   };
@@ -469,8 +467,6 @@ namespace {
 }  // namespace
 
 char* putFieldNumberText(std::string_view text, int decimalPower, char* out) {
-  // Measured on bench/'s tables: 184 instructions a call (208 before); where 5 does
-  // not pass, 6 spares two texts in three formatDouble's 280.
   if (decimalPower == 0) {
     const Answer answer = text.size() <= narrowText ? oneDivisorNumberText<true>(text, out)
                                                     : oneDivisorNumberText<false>(text, out);
