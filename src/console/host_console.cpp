@@ -22,13 +22,14 @@ bool awaitRoom(int fd) noexcept {
   return true;
 }
 
-// Whether `fd` stores what is written to it, as a table or memo file would: a
-// regular file or a block device. What goes into a terminal, a pipe or FIFO, a
-// socket or a character device changes no file, and whoever reads there is to see
-// the prompt at once.
-bool keepsWhatItGets(int fd) {
+// Whether `fd` may store what is written to it, as a table or memo file would: a
+// regular file or a block device, or a descriptor whose kind the host will not
+// tell. What goes into a terminal, a pipe or FIFO, a socket or a character device
+// changes no file, and whoever reads there is to see the prompt at once.
+bool mayKeepWhatItGets(int fd) {
   struct stat status {};
-  return ::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
+  if (::fstat(fd, &status) != 0) return true;
+  return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ ConsoleSetup HostConsole::connect() {
   setup.inputIsConsole = inputIsTerminal;
   setup.stream = &standardOutput_;
   // Until the run's files are open, standard output may be one of them.
-  setup.holdStream = !outputIsTerminal && keepsWhatItGets(STDOUT_FILENO);
+  setup.holdStream = !outputIsTerminal && mayKeepWhatItGets(STDOUT_FILENO);
   setup.screen = terminal_->screen();
   setup.printer = printer_.get();
   setup.keyboard = terminal_->keys();

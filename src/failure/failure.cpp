@@ -3,14 +3,34 @@
 #include "failure/failure.h"
 
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace kalmirox::run {
 
 void raiseFailure(FailureCode code) { throw RunFailure::ordinary(code, currentStep()); }
 
+void noteForStandardError(std::string_view what) {
+  std::string line = "kalmirox: ";
+  line.append(what).append("\n");
+  detail::activeEndNotes->lines.push_back(std::move(line));
+}
+
 void detail::servePendingRequests() {
   const unsigned requests = activeControl->requests.exchange(0, std::memory_order_relaxed);
   if (activeControl->serveRequests != nullptr) activeControl->serveRequests(requests);
+}
+
+void serveRequestsNow(unsigned bits) {
+  const unsigned requests = takeRequests(bits);
+  if (requests != 0 && detail::activeControl->serveRequests != nullptr) {
+    detail::activeControl->serveRequests(requests);
+  }
+}
+
+void prepareForWait() {
+  if (OutputShower show = detail::activeControl->showOutput; show != nullptr) show();
+  serveRequestsNow();
 }
 
 std::int16_t addInt16(std::int16_t a, std::int16_t b) {

@@ -15,6 +15,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kalmirox::run {
 
@@ -138,18 +141,24 @@ struct RunBreak {};
 // ---- check points ----------------------------------------------------------
 
 // What the special keys ask for. The keyboard watcher (a signal handler) only
-// sets these bits; the run acts on them at its next check point. The last is no
-// key: a SIGTERM or SIGHUP that came while the run was writing its stream.
+// sets these bits; the run acts on them at its next check point. The last two are
+// no keys: a signal that ends the run and came while the run was writing its
+// stream, and the end of a stop (SIGCONT), after which the terminal is the run's
+// again.
 enum RequestBit : unsigned {
   breakRequested = 1u << 0,
   pauseRequested = 1u << 1,
   printerEchoToggleRequested = 1u << 2,
   terminationRequested = 1u << 3,
+  resumeRequested = 1u << 4,
 };
 
 // What acts on the requests a check point finds pending (RequestBit, all taken at
 // once): it may hold the run (the pause) or end it (RunBreak, a termination).
 using RequestServer = void (*)(unsigned requests);
+// What makes everything written so far visible (the screen, the stream) before the
+// run waits for bytes that may be long in coming.
+using OutputShower = void (*)();
 
 // The run-control part of the run's state.
 struct Control {
@@ -159,14 +168,25 @@ struct Control {
   std::atomic<int> terminationSignal{0};
   // Installed with the run's state at start-up; without one, requests are dropped.
   RequestServer serveRequests = nullptr;
+  // Installed with the run's state too; without one, nothing is shown before a wait.
+  OutputShower showOutput = nullptr;
   // Set while a step must finish before a termination signal may end the run
   // (TerminationDeferral); the signal is then served at the next check point.
   std::atomic<bool> terminationDeferred{false};
 };
 
+// What the end of the run says besides the listing (noteForStandardError and
+// noteNotListed below): the run's state keeps it apart from the control that
+// every check point touches, and no signal handler touches it.
+struct EndNotes {
+  std::vector<std::string> lines;  // for standard error, each with its "\n"
+  bool notListed = false;
+};
+
 namespace detail {
-extern Control* activeControl;  // the run's, installed by RunState
-void servePendingRequests();    // hands the pending requests to the server
+extern Control* activeControl;    // the run's, installed by RunState
+extern EndNotes* activeEndNotes;  // the same
+void servePendingRequests();      // hands the pending requests to the server
 }  // namespace detail
 
 // The check point at the start of every step: records the step and, only when a
@@ -179,7 +199,24 @@ inline void checkBreak(StepSite site) {
   }
 }
 
-// While it exists, a termination signal (SIGTERM, SIGHUP) does not end the run at
+// The requests a wait serves at once, when a signal interrupts it (a read of a FIFO,
+// a terminal or standard input) and before it begins: the break and a termination,
+// which end the run, and the end of a stop, which takes the terminal back. The
+// pause and the printer echo stay pending for the next check point: the waiting
+// step may hold lines of the stream not yet kept, which a pause would show.
+inline constexpr unsigned waitRequests = breakRequested | terminationRequested | resumeRequested;
+
+// Serves the pending requests among `bits` now, as a check point would, and leaves
+// the others pending.
+void serveRequestsNow(unsigned bits = waitRequests);
+
+// Before a wait for bytes that may be long in coming (a FIFO, a terminal, standard
+// input): everything the run has written so far is made visible, then the wait's
+// requests are served, so that one that came meanwhile (while that output was
+// written to a slow reader) is not kept waiting with it.
+void prepareForWait();
+
+// While it exists, a signal that ends the run (SIGTERM, SIGHUP, ...) does not end it at
 // once, writing out what the stream holds, but at the next check point: the
 // opening holds one from the moment the host opens a table or memo file until a
 // standard stream that names it is pointed away, so no byte reaches the file.
@@ -210,6 +247,19 @@ inline StepSite currentStep() { return detail::activeControl->step; }
 inline unsigned takeRequests(unsigned bits) {
   return detail::activeControl->requests.fetch_and(~bits, std::memory_order_relaxed) & bits;
 }
+
+// ---- what the end of the run says --------------------------------------------
+
+// Notes a line for standard error, "kalmirox: " followed by `what`, which the end
+// of the run writes after the listing (and after the terminal is given back, so
+// that no line falls into the screen), in the order noted: the run's own word on
+// what it did beside the listing. Standard output never gets it.
+void noteForStandardError(std::string_view what);
+
+// Notes that the run could not list what it was asked for (a file that is no
+// dBASE III table, a table file that ends before its header's last record): a run
+// that then ends normally ends with its own status (run/run_end.h, exitNotListed).
+inline void noteNotListed() { detail::activeEndNotes->notListed = true; }
 
 // ---- checked arithmetic of the tool's own logic ------------------------------
 

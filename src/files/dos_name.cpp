@@ -78,18 +78,22 @@ std::string withoutPadding(std::string_view component) {
   return result;
 }
 
-// A component that names a file or directory, in its 8+3 form: a name part of at
-// most 8 characters, then at most one "." and the extension; the padding blanks
-// are dropped first.
-std::string shapedComponent(std::string_view written) {
-  std::string component = withoutPadding(written);
-  if (component.empty() || component.front() == '.') raiseFailure(FailureCode::badFileName);
-  if (std::min(component.find('.'), component.size()) > maxNamePartLength) {
-    component.insert(maxNamePartLength, 1, '.');
-  }
-  if (std::count(component.begin(), component.end(), '.') > 1) {
+// A component that names a file or directory, in the spellings the look-up may
+// try; failure 64 for one that no spelling helps: empty, or a name part of blanks
+// alone. Its 8+3 form has a name part of at most 8 characters, then at most one
+// "." and the extension.
+NameComponent componentOf(std::string_view written) {
+  const std::size_t dot = std::min(written.find('.'), written.size());
+  if (written.empty() || (dot > 0 && written.find_first_not_of(' ') >= dot)) {
     raiseFailure(FailureCode::badFileName);
   }
+  NameComponent component{std::nullopt, withoutPadding(written)};
+  if (written.front() == '.') return component;
+  std::string shaped = component.written;
+  if (std::min(shaped.find('.'), shaped.size()) > maxNamePartLength) {
+    shaped.insert(maxNamePartLength, 1, '.');
+  }
+  if (std::count(shaped.begin(), shaped.end(), '.') <= 1) component.dosForm = std::move(shaped);
   return component;
 }
 
@@ -106,15 +110,18 @@ class ComponentList {
     if (component == "..") {
       removeLast();
     } else if (!staysAtDirectory) {
-      own_.push_back(shapedComponent(component));
+      own_.push_back(componentOf(component));
     }
     if (last) namesDirectory_ = staysAtDirectory;
   }
 
   HostRoute route() && {
+    std::size_t characters = 0;
+    for (const NameComponent& component : own_) characters += component.written.size();
+    if (resolvedNameLength(own_.size(), characters) > maxResolvedNameLength) {
+      raiseFailure(FailureCode::badFileName);
+    }
     HostRoute route;
-    route.resolvedName = joined(std::string{onlyDrive} + ":\\", own_, '\\');
-    if (route.resolvedName.size() > maxResolvedNameLength) raiseFailure(FailureCode::badFileName);
     route.startDirectory = joined("/", above_, '/');
     route.components = std::move(own_);
     route.namesDirectory = namesDirectory_;
@@ -122,14 +129,20 @@ class ComponentList {
   }
 
  private:
+  // A component ".." removes is never looked up, so one that only a long name
+  // on the host could make valid stays refused.
   void removeLast() {
-    std::vector<std::string>& from = own_.empty() ? above_ : own_;
-    if (from.empty()) raiseFailure(FailureCode::badFileName);
-    from.pop_back();
+    if (!own_.empty()) {
+      if (!own_.back().dosForm) raiseFailure(FailureCode::badFileName);
+      own_.pop_back();
+      return;
+    }
+    if (above_.empty()) raiseFailure(FailureCode::badFileName);
+    above_.pop_back();
   }
 
   std::vector<std::string> above_;
-  std::vector<std::string> own_;
+  std::vector<NameComponent> own_;
   bool namesDirectory_ = false;
 };
 

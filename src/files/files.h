@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "files/open_file_table.h"
 #include "text/text.h"
@@ -31,12 +33,14 @@ constexpr FileNumber memoFileNumber = 2;
 // Opens the named file (a DOS-style name, mapped onto the host) under `number`,
 // judged for reading and writing, else writing only, else reading only, at
 // position 1; the handle kept reads only (FileSystem::open).
-// A missing file is created empty first. Failures, in the order they are checked:
-// 52 for an empty name; for a device name ("LPT1:" and the like) 52/55 for the
-// number, then the device's own failure (54, 64 or 68); 68 for a drive other than
-// C:, 64 for a name the checks refuse; 52 for a number outside 1..255, 55 for one
-// already open; 76 for a missing directory; then the host's refusals (refusals.h);
-// 7 when the text store has no room for the entry.
+// A missing file is created empty first, and said at the end of the run
+// (run::noteForStandardError, "created empty file" and its host path). Failures, in the order they
+// are checked: 52 for an empty name; for a device name ("LPT1:" and the like) 52/55 for the number,
+// then the device's own failure (54, 64 or 68); 68 for a drive other than C:, 64 for a name the
+// checks refuse; 52 for a number outside 1..255, 55 for one already open; 76 for a missing
+// directory, 64 for a long name the host does not hold or a name longer than 129 characters as
+// looked up (files/host_lookup.h); then the host's refusals (refusals.h); 7 when the text store has
+// no room for the entry.
 void openFile(text::TextArg name, FileNumber number);
 // Reads area.size() bytes at the current position; the position moves on by the
 // bytes that came, and the bytes past the end of the file are set to 0.
@@ -61,5 +65,15 @@ std::span<const std::uint8_t> borrowAtPosition(FileNumber number, std::int32_t p
 void setPosition(FileNumber number, std::int32_t position);
 // Closes every open file. Nothing is written, since nothing was.
 void closeAllFiles();
+
+// What the host said of the file open under `number` when it was opened: the path
+// it was opened under, and its size then when it is a regular file (nullopt for a
+// device or a FIFO). The path lives as long as the file is open. Failure 52 when
+// the number is not open.
+struct OpenedFile {
+  std::string_view hostPath;
+  std::optional<std::int64_t> size;
+};
+OpenedFile openedFile(FileNumber number);
 
 }  // namespace kalmirox::files

@@ -1,10 +1,19 @@
 // Finding a resolved DOS name among the host's case-sensitive names.
 //
 // Each component is looked up in its host directory without regard to the case
-// of a to z: an entry spelled exactly like the (upper-cased) component is
+// of a to z: an entry spelled exactly like the (upper-cased) spelling is
 // preferred, else the first of the entries that match in any case, in byte order.
-// A directory component that is not there is failure 76; a file component that is
-// not there keeps the upper-cased name, under which the opening creates it.
+//
+// Spellings: a component is looked up in its 8+3 form first, so that everything
+// the described opening finds is found as before; where that form differs from
+// the component as written (a "." inserted before a ninth character) or refuses it
+// (a second ".", a leading "."), as written next: a long name the host holds is
+// used. What is found in no spelling has the described opening's outcome: a file
+// is created only under its 8+3 form, and one that form refuses is failure 64, so
+// nothing is made under a name DOS could not hold; a missing directory is failure
+// 76, or 64 when the 8+3 form refuses any component of the name (the described
+// opening refuses the whole name). The 129-character limit counts each component
+// in the spelling it was found or made in.
 #pragma once
 
 #include <optional>
@@ -17,15 +26,26 @@
 
 namespace kalmirox::files {
 
-// The entry that `component` (upper-cased) names among `entries`, nullopt when none does.
+// The entry that `spelling` (upper-cased) names among `entries`, nullopt when none does.
 std::optional<std::string> matchEntry(std::span<const std::string> entries,
-                                      std::string_view component);
+                                      std::string_view spelling);
 
-// The host path for `route`. A component that the host has in the exact spelling
-// is taken without listing its directory, as the listing would prefer it. A
-// directory that cannot be listed is not searched: the component is passed on as
-// it is, and the host's open judges it.
-// Failure 76 when a directory component is missing from a listed directory.
-std::string locateOnHost(const HostRoute& route, FileSystem& host);
+// Where the opening opens a route's file on the host.
+struct HostPlace {
+  std::string path;
+  // Whether the opening may create the file there when the host reports it missing.
+  bool mayCreate = false;
+};
+
+// The host place of `route`. A spelling that the host has exactly is taken without
+// listing its directory, as the listing would prefer it. In a directory that cannot
+// be listed (a refusal to open or to read it; one that is not there holds nothing)
+// each spelling is asked for as built and lower-cased; what none of them finds is
+// unknown, not missing: failure 75, and nothing is created. A missing file may be
+// created only where its directory was seen whole, or under the entry found.
+// Failure 76 (or 64, above) for a directory component that a listed directory
+// lacks, 64 for a missing file that may not be created, 64 for a resolved name of
+// more than 129 characters.
+HostPlace locateOnHost(const HostRoute& route, FileSystem& host);
 
 }  // namespace kalmirox::files

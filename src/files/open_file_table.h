@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,7 @@ class ByteFile {
         kind_(opened.kind),
         access_(access),
         hostPath_(std::move(hostPath)),
+        size_(opened.size),
         window_(windowed && opened.kind == FileKind::disk ? opened.size : std::nullopt) {}
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
@@ -58,6 +60,8 @@ class ByteFile {
   Access access() const { return access_; }
   // The name as handed to the host: the resolved name, looked up on the host.
   const std::string& hostPath() const { return hostPath_; }
+  // A regular file's size at the opening; nullopt for a device or a FIFO.
+  std::optional<std::int64_t> size() const { return size_; }
   // The current offset: 0 right after opening, never negative.
   std::int32_t offset() const { return offset_; }
   void setOffset(std::int32_t offset) { offset_ = offset; }
@@ -68,6 +72,7 @@ class ByteFile {
   FileKind kind_;
   Access access_;
   std::string hostPath_;
+  std::optional<std::int64_t> size_;
   std::int32_t offset_ = 0;
   ReadWindow window_;
 };

@@ -1,5 +1,6 @@
 // openFile: the name is checked and resolved, the number checked, the name looked
 // up on the host and the file opened there, and its entry made.
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,17 +33,26 @@ bool refusesAccess(Refusal refusal) {
   return refusal == Refusal::accessDenied || refusal == Refusal::writeProtected;
 }
 
+// Creates the missing file at `path`, empty, and says so at the end of the run. A
+// file that is there by now (made meanwhile, or a symbolic link that leads nowhere)
+// is left as it is, unsaid.
+void createMissing(FileSystem& host, const std::string& path) {
+  const int error = host.createEmpty(path);
+  if (error == EEXIST) return;
+  if (error != 0) raiseFailure(failureFor(error, Request::create));
+  run::noteForStandardError("created empty file " + path);
+}
+
 // Opens for reading and writing, else for writing only, else for reading only. A
-// missing file is created empty, closed and opened again with the same access,
-// so it stays behind whatever comes next.
-HostFile openOnHost(FileSystem& host, const std::string& path) {
+// missing file that may be created is created empty, closed and opened again with
+// the same access, so it stays behind whatever comes next.
+HostFile openOnHost(FileSystem& host, const HostPlace& place) {
+  const std::string& path = place.path;
   Access access = Access::readWrite;
   while (true) {
     OpenOutcome opened = host.open(path, access);
-    if (opened.error != 0 && refusalOf(opened.error) == Refusal::missingFile) {
-      if (int error = host.createEmpty(path); error != 0) {
-        raiseFailure(failureFor(error, Request::create));
-      }
+    if (place.mayCreate && opened.error != 0 && refusalOf(opened.error) == Refusal::missingFile) {
+      createMissing(host, path);
       opened = host.open(path, access);  // still missing: failure 53 below
     }
     if (opened.error == 0) return {opened, access};
@@ -78,16 +88,16 @@ void openFile(text::TextArg name, FileNumber number) {
   FileSystem& host = files.host();
   HostRoute route = resolveName(bytes, [&host] { return host.currentDirectory(); });
   checkFileNumber(files, number);
-  std::string path = locateOnHost(route, host);
+  HostPlace place = locateOnHost(route, host);
   // From the open until the streams are pointed away from the file, a termination
   // must not write what the stream holds: standard output may still name the file.
   run::TerminationDeferral deferral;
-  HostFile file = openOnHost(host, path);
+  HostFile file = openOnHost(host, place);
   // Before the entry is made, so that a failure to make it is not reported into the file.
   divertStreamsNaming(files, host, file.opened.handle);
   // A character device would now be switched to raw transfer; this host's
   // devices transfer raw already, so there is nothing to switch.
-  files.add(number, file.opened, file.access, std::move(path));
+  files.add(number, file.opened, file.access, std::move(place.path));
 }
 
 }  // namespace kalmirox::files

@@ -357,8 +357,10 @@ void MemoText::printDirectly(const text::TextValue& fieldText) {
   }
 
   noteStep(step::startGathering);
-  // A byte 26 is written as itself: held back, it is the last byte written.
+  // A byte 26 is written as itself: held back, it is the last byte written. A line
+  // break's first byte at a block's end is followed by a line feed first in the next.
   bool endedInMarkByte = block.back() == endMarkByte;
+  bool endedInBreak = isLineBreakByte(static_cast<std::uint8_t>(block.back()));
   out -= endedInMarkByte;
   std::size_t gathered = piece.converted;
   for (;;) {
@@ -376,7 +378,7 @@ void MemoText::printDirectly(const text::TextValue& fieldText) {
       return;
     }
     if (endedInMarkByte) *out++ = endMarkByte;
-    piece = streamMemoPiece(block, out);
+    piece = streamMemoPiece(block, out, endedInBreak);
     out = piece.end;
     gathered += piece.converted;
     if (piece.taken < block.size()) {
@@ -389,6 +391,7 @@ void MemoText::printDirectly(const text::TextValue& fieldText) {
     }
     noteStep(step::appendBlock);
     endedInMarkByte = block.back() == endMarkByte;
+    endedInBreak = isLineBreakByte(static_cast<std::uint8_t>(block.back()));
     out -= endedInMarkByte;
     noteStep(step::testMemoLimit);
     if (gathered > static_cast<std::size_t>(memoTextLimit)) {

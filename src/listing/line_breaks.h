@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "listing/memo_pass.h"
@@ -9,19 +10,30 @@
 
 namespace kalmirox::listing {
 
-// Removes every byte 10 (line feed) and turns every byte 141 (the soft line break's
-// first byte) into 13: a hard break 13 10 and a soft break 141 10 both become a
-// single 13, a lone 10 disappears. No other byte changes. One pass over the text.
-void convertLineBreaks(text::TextValue& s);
+// Whether a memo text's byte is a line break's first byte: 13 (a hard break) or 141
+// (a soft one).
+constexpr bool isLineBreakByte(std::uint8_t byte) { return byte == 13 || byte == 141; }
 
-// A memo text's piece up to its first end mark (the bytes 26 26), converted and in
-// the stream's form (console.h, putTextLine: NUL left out, 13 as 13 10), in one
-// pass over its raw bytes, written at `out`, which has room for 2 * raw.size()
-// bytes and 16 more: each 10 and NUL is left out, each 13 and 141 written as 13 10,
-// every other byte as it stands. A stretch whose breaks are all pairs (13 10 or
-// 141 10) and which holds no NUL and no 26 is that already, its 141 made 13, and
-// goes a vector at a time, as wide as the processor has (memo_pass.h). Returns
-// what it wrote (StreamedPiece, memo_pass.h).
-StreamedPiece streamMemoPiece(std::string_view raw, char* out);
+// Turns every byte 141 (the soft line break's first byte) into 13 and removes every
+// byte 10 (line feed) that follows a 13 or 141 of the text as it was: a hard break
+// 13 10 and a soft break 141 10 both become a single 13. A byte 10 that follows
+// neither is this host's own line end and becomes a 13 too, so "a\n\nb" is
+// "a\r\rb". No other byte changes. `afterBreak` says whether the byte before the text
+// (the last one of the block before, in a memo text gathered block by block) was a
+// 13 or 141, which a 10 at the text's start then follows. One pass over the text.
+void convertLineBreaks(text::TextValue& s, bool afterBreak = false);
+
+// A memo text's piece up to its first end mark (the bytes 26 26), converted as
+// convertLineBreaks(piece, afterBreak) converts it and in the stream's form
+// (console.h, putTextLine: NUL left out, 13 as 13 10), in one pass over its raw
+// bytes, written at `out`, which has room for 2 * raw.size() bytes and 16 more:
+// each NUL and each 10 that follows a 13 or 141 is left out, each 13, 141 and other
+// 10 written as 13 10, every other byte as it stands. After a 13 or 141 at the end
+// of the piece before (`afterBreak`), that piece's stream form ended with the 13 10
+// already. A stretch whose breaks are all pairs (13 10 or 141 10) and which holds
+// no NUL and no 26 is that already, its 141 made 13, and goes a vector at a time,
+// as wide as the processor has (memo_pass.h). Returns what it wrote (StreamedPiece,
+// memo_pass.h).
+StreamedPiece streamMemoPiece(std::string_view raw, char* out, bool afterBreak = false);
 
 }  // namespace kalmirox::listing

@@ -6,8 +6,8 @@
 
 namespace kalmirox::listing::memo_pass {
 
-StreamedPiece by16(const char* raw, std::size_t size, char* out) {
-  return Stream<Bytes16>(raw, size, out).run();
+StreamedPiece by16(const char* raw, std::size_t size, char* out, bool afterBreak) {
+  return Stream<Bytes16>(raw, size, out, afterBreak).run();
 }
 
 Pass widest() {

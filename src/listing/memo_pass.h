@@ -26,13 +26,14 @@ struct StreamedPiece {
 
 namespace memo_pass {
 
-// The pass over the `size` bytes at `raw`, written at `out` (line_breaks.h says
-// how, and the room it needs).
-using Pass = StreamedPiece (*)(const char* raw, std::size_t size, char* out);
+// The pass over the `size` bytes at `raw`, written at `out`, after a piece that
+// ended in a line break's first byte or not (line_breaks.h says how, and the room
+// it needs).
+using Pass = StreamedPiece (*)(const char* raw, std::size_t size, char* out, bool afterBreak);
 
-StreamedPiece by16(const char* raw, std::size_t size, char* out);
+StreamedPiece by16(const char* raw, std::size_t size, char* out, bool afterBreak);
 #if defined(KALMIROX_WIDE_MEMO_PASSES)
-StreamedPiece by32(const char* raw, std::size_t size, char* out);  // AVX2 only
+StreamedPiece by32(const char* raw, std::size_t size, char* out, bool afterBreak);  // AVX2 only
 #endif
 
 // The widest pass this processor runs.

@@ -3,8 +3,8 @@
 
 namespace kalmirox::listing::memo_pass {
 
-StreamedPiece by32(const char* raw, std::size_t size, char* out) {
-  return Stream<Bytes32>(raw, size, out).run();
+StreamedPiece by32(const char* raw, std::size_t size, char* out, bool afterBreak) {
+  return Stream<Bytes32>(raw, size, out, afterBreak).run();
 }
 
 }  // namespace kalmirox::listing::memo_pass

@@ -152,7 +152,8 @@ class FeedCount {
 // The pass, `Wide` bytes at a time. A stretch is regular when it holds no NUL and
 // no 26, and its breaks and line feeds come in pairs: each line feed follows a break
 // (13 or 141) and each break is followed by a line feed, the byte before the
-// stretch and the one after it counted. A regular stretch is its own stream form
+// stretch and the one after it counted (the first stretch follows a NUL: a line
+// feed first in the piece goes on its own). A regular stretch is its own stream form
 // but for its 141s, which become 13s: it goes whole, two vectors at a time. The
 // first byte that keeps a stretch from being regular goes on its own (putByte),
 // after the regular bytes before it, and the next stretch starts behind it. The
@@ -162,7 +163,8 @@ class FeedCount {
 template <class Wide>
 class Stream {
  public:
-  Stream(const char* raw, std::size_t size, char* out) : raw_(raw), size_(size), out_(out) {}
+  Stream(const char* raw, std::size_t size, char* out, bool afterBreak)
+      : raw_(raw), size_(size), out_(out), afterBreak_(afterBreak) {}
 
   StreamedPiece run() {
     constexpr std::size_t width = sizeof(Wide);
@@ -237,16 +239,22 @@ class Stream {
 
   // The byte at `at` on its own; false, and nothing written, where an end mark
   // begins. A break's 13 is written and its line feed not yet: that goes before
-  // the next byte, which is dropped when it is a line feed.
+  // the next byte, which is dropped when it is a line feed. A line feed that follows
+  // no break is a line end of its own, 13 10. The piece before wrote the line feed
+  // of a break it ended in: a line feed first in this piece then only goes.
   bool putByte(std::size_t at) {
     const auto byte = static_cast<std::uint8_t>(raw_[at]);
     if (byte == endMark && at + 1 < size_ && static_cast<std::uint8_t>(raw_[at + 1]) == endMark) {
       return false;
     }
-    if (at > 0 && isBreak(static_cast<std::uint8_t>(raw_[at - 1]))) *out_++ = '\n';
-    if (byte == lineFeed) return true;
+    const bool afterBreak = at > 0 ? isBreak(static_cast<std::uint8_t>(raw_[at - 1])) : afterBreak_;
+    if (afterBreak && at > 0) *out_++ = '\n';
+    if (byte == lineFeed && afterBreak) return true;
     ++converted_;
-    if (isBreak(byte)) {
+    if (byte == lineFeed) {
+      *out_++ = '\r';
+      *out_++ = '\n';
+    } else if (isBreak(byte)) {
       *out_++ = '\r';
     } else if (byte != 0) {
       *out_++ = static_cast<char>(byte);
@@ -271,6 +279,7 @@ class Stream {
   const char* raw_;
   std::size_t size_;
   char* out_;
+  bool afterBreak_;  // the piece follows a 13 or 141 of the piece before
   // The bytes of the converted piece: those taken on their own and those of regular
   // stretches, less the line feeds counted and summed up.
   std::size_t converted_ = 0;

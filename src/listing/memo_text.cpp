@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "failure/failure.h"
@@ -21,6 +22,11 @@ namespace {
 // it the 32-bit product wraps: negative up to block 8388607, then positive again,
 // which would read some other block.
 constexpr std::int32_t lastAddressableBlock = (INT32_MAX - 1) / memoBlockSize;
+
+// Whether a block text, as read, ends in a 13 or 141.
+bool endsInLineBreakByte(const TextValue& block) {
+  return isLineBreakByte(static_cast<std::uint8_t>(block.view().back()));
+}
 
 }  // namespace
 
@@ -52,8 +58,10 @@ void MemoText::printStepByStep(const TextValue& fieldText) {
   }
 
   checkBreak(step::startGathering);
-  // Whether the raw block ended in a byte 26: the first half of a split end mark.
+  // Whether the raw block ended in a byte 26, the first half of a split end mark,
+  // and in a line break's first byte, which a line feed first in the next follows.
   bool endedInMarkByte = blockText_.view().back() == endMarkByte;
+  bool endedInBreak = endsInLineBreakByte(blockText_);
   convertLineBreaks(blockText_);
   text::assignText(gatheredText_, blockText_);
   for (;;) {
@@ -74,7 +82,7 @@ void MemoText::printStepByStep(const TextValue& fieldText) {
     if (mark > 0) {
       checkBreak(step::appendLastBlock);
       text::assignMiddleBytes(blockText_, blockText_, 1, static_cast<std::int16_t>(mark - 1));
-      convertLineBreaks(blockText_);
+      convertLineBreaks(blockText_, endedInBreak);
       text::appendText(gatheredText_, blockText_);
       checkBreak(step::writeGatheredMemo);
       writeItem(gatheredText_, true);
@@ -82,7 +90,8 @@ void MemoText::printStepByStep(const TextValue& fieldText) {
     }
     checkBreak(step::appendBlock);
     endedInMarkByte = blockText_.view().back() == endMarkByte;
-    convertLineBreaks(blockText_);
+    const bool afterBreak = std::exchange(endedInBreak, endsInLineBreakByte(blockText_));
+    convertLineBreaks(blockText_, afterBreak);
     text::appendText(gatheredText_, blockText_);
     checkBreak(step::testMemoLimit);
     if (text::textLength(gatheredText_) > memoTextLimit) {

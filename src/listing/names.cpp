@@ -37,6 +37,10 @@ TextValue commandTail(std::string_view commandLine) {
 TextValue tableFileName(TextArg name) {
   TextValue upper = upperCase(std::move(name));
   std::int16_t base = baseNameLength(upper.view());
+  // Only a name that is cut makes a copy of its first bytes: a text as long as the
+  // whole name would take its room for nothing, and a long name would run out of
+  // room here before the opening refuses it.
+  if (base == upper.length()) return concatText(upper, ".DBF");
   return concatText(leftmostBytes(upper, base), ".DBF");
 }
 

@@ -1,5 +1,8 @@
 // The program flow: from the name of a table to the open files, the tested header
 // and the field table; then the structure report and the records.
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -41,6 +44,7 @@ void TableListing::run(std::string_view commandLine) {
   prepareFields();
   printStructureReport();
   listRecords();
+  noteMissingRecords();
   checkBreak(step::closeFiles);
   files::closeAllFiles();
 }
@@ -77,6 +81,7 @@ bool TableListing::openAndTest() {
   } else if (!text::textEquals(version, text::oneByteText(versionPlain))) {
     checkBreak(step::reportNotDbase);
     writeItem(notDbaseMessage, true);
+    run::noteNotListed();
     return false;
   }
   return true;
@@ -91,6 +96,24 @@ void TableListing::prepareFields() {
   const std::int16_t fieldCount = fieldCountFor(header_.headerLength);
   checkBreak(step::createFieldTable);
   fields_.create(fieldCount);
+}
+
+// The records a table file lacks listed as records of NUL bytes: the run says so
+// and did not list what it was asked for. Only a regular file has a size to tell
+// by; a table whose records have no bytes lacks none.
+void TableListing::noteMissingRecords() {
+  const std::int32_t counted = header_.recordCount;
+  const std::int16_t length = header_.recordLength;
+  const files::OpenedFile table = files::openedFile(files::tableFileNumber);
+  if (counted < 1 || length < 1 || !table.size) return;
+  const std::int64_t recordBytes = *table.size - header_.headerLength;
+  const std::int64_t whole = std::clamp<std::int64_t>(recordBytes / length, 0, counted);
+  if (whole == counted) return;
+  std::string note(table.hostPath);
+  note += ": the file ends after " + std::to_string(whole) + " of the " + std::to_string(counted) +
+          " records its header counts";
+  run::noteForStandardError(note);
+  run::noteNotListed();
 }
 
 }  // namespace kalmirox::listing

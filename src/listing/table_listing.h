@@ -29,7 +29,8 @@ class TableListing {
   // Program flow.
   bool obtainName(std::string_view commandLine);  // false: an empty typed name
   bool openAndTest();                             // false: no dBASE III table
-  void prepareFields();  // the date numbers, the field count, the field table
+  void prepareFields();       // the date numbers, the field count, the field table
+  void noteMissingRecords();  // a table file shorter than its records
 
   // Structure report.
   void printStructureReport();

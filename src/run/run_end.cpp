@@ -33,7 +33,7 @@ EndReason runAndReport(const RunState& state, Listing listing) {
 }
 
 // The key prompt only when both standard input and output are the terminal.
-int endRun(EndReason reason) {
+int endRun(EndReason reason, const EndNotes& notes) {
   try {
     files::closeAllFiles();
   } catch (const RunFailure&) {
@@ -47,7 +47,7 @@ int endRun(EndReason reason) {
   }
   switch (reason) {
     case EndReason::normal:
-      return exitNormal;
+      return notes.notListed ? exitNotListed : exitNormal;
     case EndReason::failure:
       return exitFailure;
     case EndReason::breakKey:
@@ -59,7 +59,7 @@ int endRun(EndReason reason) {
 }  // namespace
 
 int runToItsEnd(RunState& state, Listing listing) {
-  const int status = endRun(runAndReport(state, listing));
+  const int status = endRun(runAndReport(state, listing), state.endNotes);
   console::flushOutput();
   return status;
 }

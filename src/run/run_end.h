@@ -15,6 +15,10 @@ using Listing = void (*)(std::string_view commandLine);
 // Exit statuses of a run.
 constexpr int exitNormal = 0;
 constexpr int exitFailure = 1;
+// A normal end that did not list what was asked for (run::noteNotListed): a file
+// that is no dBASE III table, a table file shorter than its header says. A script
+// must not take it for a listing; the value is the data error of sysexits.h.
+constexpr int exitNotListed = 65;
 constexpr int exitBreak = 130;
 // Standard output lost bytes (a full disk, an I/O error, a closed standard output):
 // whatever the run's own end, since its output is not whole.
@@ -29,7 +33,9 @@ constexpr int exitEnvironmentFailure = 255;
 // 3. After a failure or a break, when standard input and output are both the
 //    terminal: a line end, the key prompt, one key awaited, a line end.
 // 4. Everything written is made visible.
-// Returns the exit status: exitNormal, exitFailure or exitBreak.
+// Returns the exit status: exitNormal (exitNotListed when the listing noted that it
+// did not list what was asked for), exitFailure or exitBreak. The notes for standard
+// error (run::noteForStandardError) are left in the run's state for its host.
 int runToItsEnd(RunState& state, Listing listing);
 
 }  // namespace kalmirox::run

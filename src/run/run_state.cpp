@@ -10,7 +10,8 @@ namespace kalmirox {
 // installs its own part, RunConsole).
 namespace run::detail {
 Control* activeControl = nullptr;
-}
+EndNotes* activeEndNotes = nullptr;
+}  // namespace run::detail
 namespace text::detail {
 TextStore* activeStore = nullptr;
 }
@@ -25,6 +26,7 @@ RunState::RunState() : RunState(RunHost{}) {}
 RunState::RunState(const RunHost& host)
     : installation_(this), commandLine(host.commandLine), console(host.console) {
   control.serveRequests = serveCheckPointRequests;
+  control.showOutput = console::showOutputSoFar;
   if (host.fileSystem != nullptr) files.useFileSystem(*host.fileSystem);
 }
 
@@ -32,12 +34,14 @@ RunState::Installation::Installation(RunState* state) {
   if (text::detail::activeStore != nullptr) std::abort();  // one run at a time
   text::detail::activeStore = &state->texts;
   detail::activeControl = &state->control;
+  detail::activeEndNotes = &state->endNotes;
   files::detail::activeFiles = &state->files;
 }
 
 RunState::Installation::~Installation() {
   text::detail::activeStore = nullptr;
   detail::activeControl = nullptr;
+  detail::activeEndNotes = nullptr;
   files::detail::activeFiles = nullptr;
 }
 

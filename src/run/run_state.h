@@ -50,6 +50,7 @@ class RunState {
   std::string commandLine;  // the arguments, joined by single blanks
   files::OpenFileTable files;
   console::RunConsole console;
+  EndNotes endNotes;  // after the parts the listing works with, which it would move
 };
 
 }  // namespace kalmirox::run

@@ -99,6 +99,7 @@ int runTool(int argc, char** argv, Listing listing) {
     if (int signal = state->control.terminationSignal; signal != 0) endByTermination(signal);
     // The terminal is given back while the watcher still catches a termination.
     host.release();
+    for (const std::string& note : state->endNotes.lines) console::writeAll(STDERR_FILENO, note);
   } else {
     state.reset();  // what its console holds goes out ahead of the report
     host.standardOutput().write(

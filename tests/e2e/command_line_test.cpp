@@ -1,7 +1,8 @@
 // What a shell user hands the tool: paths with dots in their directories, "." and
 // "..", blanks at the end of a name, a name piped in with a Unix line end, and
 // --help and --version. Every case runs in the same small tree of tables and says
-// which files the run may create there; every other file must stay as it was.
+// which files the run may create there (each said on standard error); every other
+// file must stay as it was.
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -76,7 +77,13 @@ void runCases(const std::vector<Case>& cases) {
     RunResult r = run.run();
 
     EXPECT_TRUE(r.exitedWith(c.status)) << r.describe();
-    EXPECT_EQ(r.err, "");
+    // Each file the run creates is said on standard error, by its host path.
+    std::string notes;
+    for (const std::string& file : c.created) {
+      notes +=
+          "kalmirox: created empty file " + fs::canonical(dir.path()).string() + "/" + file + "\n";
+    }
+    EXPECT_EQ(r.err, notes);
     if (c.listed) {
       std::string head = "Structure for database: " + c.listed->tableFileName + "\r\n";
       std::size_t at = r.out.find(head);
@@ -131,9 +138,9 @@ TEST(CommandLine, DotsInDirectoriesStayAndDotComponentsResolve) {
        "",
        {},
        notDbase,
-       0,
+       65,
        {"app.v2/data/NEW.DBF"}},
-      {"a.b.c still names A.DBF", {"a.b.c"}, {}, "", {}, notDbase, 0, {"A.DBF"}},
+      {"a.b.c still names A.DBF", {"a.b.c"}, {}, "", {}, notDbase, 65, {"A.DBF"}},
       {"a removed component is held to the rules", {"a.b.c/../cust"}, {}, "", {}, badName, 1, {}},
       {"a component beginning with a dot", {".x/../cust"}, {}, "", {}, badName, 1, {}},
       {"a name beginning with a dot", {".cust"}, {}, "", {}, badName, 1, {}},
@@ -181,7 +188,7 @@ TEST(CommandLine, BlanksAtTheEndOfANamePartArePadding) {
        prompt + "cust   \r\n"},
       {"a typed line of blanks", {}, "   \r", "", {}, typedBlanks, 1, {}},
       {"a directory of blanks", {"t/   /cust"}, {}, "", {}, badName, 1, {}},
-      {"a blank inside a name stays", {"cu st"}, {}, "", {}, notDbase, 0, {"CU ST.DBF"}},
+      {"a blank inside a name stays", {"cu st"}, {}, "", {}, notDbase, 65, {"CU ST.DBF"}},
   });
 }
 
@@ -209,15 +216,15 @@ TEST(CommandLine, HelpAndVersionAloneAnswerAndCreateNothing) {
   runCases({
       {"--version", {"--version"}, {}, "", {}, version, 0, {}},
       {"--version with input waiting", {"--version"}, "cust\r", "", {}, version, 0, {}},
-      {"-h is a table name", {"-h"}, {}, "", {}, notDbase, 0, {"-H.DBF"}},
-      {"-V is a table name", {"-V"}, {}, "", {}, notDbase, 0, {"-V.DBF"}},
+      {"-h is a table name", {"-h"}, {}, "", {}, notDbase, 65, {"-H.DBF"}},
+      {"-V is a table name", {"-V"}, {}, "", {}, notDbase, 65, {"-V.DBF"}},
       {"--help with more arguments is a table name",
        {"--help", "x"},
        {},
        "",
        {},
        notDbase,
-       0,
+       65,
        {"--HELP X.DBF"}},
       {"--version after a blank is a table name, one too long",
        {" --version"},
@@ -237,10 +244,14 @@ TEST(CommandLine, HelpAndVersionAloneAnswerAndCreateNothing) {
                     .workingDirectory(dir.path())
                     .run();
   EXPECT_TRUE(r.exitedWith(0)) << r.describe();
-  EXPECT_TRUE(r.out.starts_with("Usage: kalmirox [TABLE]\n")) << r.out;
+  // The synopsis of the manual page.
+  EXPECT_TRUE(
+      r.out.starts_with("Usage: kalmirox [TABLE ...]\n"
+                        "       kalmirox --help | --version\n"))
+      << r.out;
   EXPECT_NE(r.out.find("\nSee kalmirox(1).\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\r'), std::string::npos);
-  for (const char* status : {" 0 ", " 1 ", " 130 ", " 255 "}) {
+  for (const char* status : {" 0 ", " 1 ", " 65 ", " 130 ", " 255 "}) {
     EXPECT_NE(r.out.find(status), std::string::npos) << status;
   }
   EXPECT_TRUE(before.changesSince().empty());

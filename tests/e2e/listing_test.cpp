@@ -277,7 +277,12 @@ TEST(Records, MissingRecordsReadAsNulBytes) {
   t.header().recordCount = 3;
   t.endOfFile(std::nullopt);
   RunResult r = listTable(t);
-  ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+  // The run says the file is short, and that it did not list the table.
+  ASSERT_TRUE(r.exitedWith(65)) << r.describe();
+  EXPECT_TRUE(r.err.starts_with("kalmirox: /")) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with("/CUST.DBF: the file ends after 1 of the 3 records its header counts\n"))
+      << r.err;
   std::string missing =
       "\r\n"
       "//\r\n"
@@ -429,7 +434,7 @@ TEST(MemoTexts, OneBlockWithItsLineBreaksConverted) {
   std::string first = t.memo("line one\r\nline two\x8D\nsoft\nlone");
   std::string empty = t.memo("");
   EXPECT_EQ(listMemo(t, {first, empty}),
-            "line one\r\nline two\r\nsoftlone\r\n"
+            "line one\r\nline two\r\nsoft\r\nlone\r\n"
             "\r\n");
 }
 
@@ -463,12 +468,88 @@ TEST(MemoTexts, WithoutEndMarkTheGatheringStopsPast4000Bytes) {
 
 TEST(MemoTexts, RemovedLineFeedsLetTheGatheringReadMoreBlocks) {
   TableSpec t;
-  // Each block holds 12 line feeds and 500 letters: 500 bytes after conversion, so
+  // Each block holds 12 pairs 13 10 and 488 letters: 500 bytes after conversion, so
   // eight blocks make exactly 4000 and the ninth passes the limit.
+  std::string pairs;
+  for (int i = 0; i < 12; ++i) pairs += "\r\n";
   std::string all;
-  for (int i = 0; i < 12; ++i) all += std::string(12, '\n') + std::string(500, 'a');
+  for (int i = 0; i < 12; ++i) all += pairs + std::string(488, 'a');
   std::string block = t.memoRaw(all);
-  EXPECT_EQ(listMemo(t, {block}), std::string(4500, 'a') + "\r\n");
+  std::string nine;
+  for (int i = 0; i < 9; ++i) nine += pairs + std::string(488, 'a');
+  EXPECT_EQ(listMemo(t, {block}), nine + "\r\n");
+}
+
+// The memo of one record on one of the memo listing's two roads; its stream form
+// is the same on both. The direct road is taken where the text store has the 9030
+// bytes of room a gathering can need: a record of 11 bytes leaves it that. Step by
+// step: the record's text of 32767 bytes takes 32769 of the store's 59658, and a
+// name that winds through 1190 directories and back ("A/../A/../CUST", 5954
+// bytes: the name, the table file name and the memo file name take 17880 more)
+// leaves it less, while more than the 8198 that the memo texts here need at most
+// (a block text, a gathered text of 3584 bytes and the next one of 4096).
+std::string memoOnRoad(const std::string& raw, bool stepByStep) {
+  TableSpec t;
+  t.field("M", 'M', 10);
+  const std::string number = t.memoRaw(raw);
+  std::string record = " " + std::string(10 - number.size(), ' ') + number;
+  std::string name = "cust";
+  if (stepByStep) {
+    record.resize(32767, 'f');  // bytes no field holds: never printed
+    t.header().recordLength = 32767;
+    for (int i = 0; i < 1190; ++i) name.insert(0, "A/../");
+  }
+  t.rawRecord(record);
+  TempDir dir;
+  t.writeTo(dir.path(), "CUST");
+  std::filesystem::create_directory(dir.file("A"));
+  RunResult r = Invocation::tool().arg(name).workingDirectory(dir.path()).run();
+  EXPECT_TRUE(r.exitedWith(0)) << r.describe();
+  EXPECT_EQ(r.err, "");
+  // What follows the structure report's field line, the last line with "Memo".
+  const std::size_t at = r.out.find("\r\n", r.out.find("  Memo  "));
+  return at == std::string::npos ? r.out : r.out.substr(at + 2);
+}
+
+// Memo texts written with this host's line ends: a line feed that follows no 13
+// or 141 of the memo text as a whole is a line end of its own, on both roads.
+TEST(MemoTexts, ALineFeedThatFollowsNoBreakIsALineEndOnBothRoads) {
+  std::string lines;  // 8 blocks of "a" and LF: a line feed is no shorter than a 13
+  for (int i = 0; i < 8 * 256; ++i) lines += "a\r\n";
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::string listed;
+  } cases[] = {
+      {"lone line feeds", "short\nlone LF\x1A\x1A", "short\r\nlone LF\r\n"},
+      {"at the start and the end", "\nmiddle\n\x1A\x1A", "\r\nmiddle\r\n\r\n"},
+      {"LF LF: an empty line", "one\n\ntwo\x1A\x1A", "one\r\n\r\ntwo\r\n"},
+      {"CR LF LF", "one\r\n\ntwo\x1A\x1A", "one\r\n\r\ntwo\r\n"},
+      {"141 LF LF", "one\x8D\n\ntwo\x1A\x1A", "one\r\n\r\ntwo\r\n"},
+      {"LF beside a lone 13 and 141", "a\n\rb\x8D\nc\n\x8D\x1A\x1A", "a\r\n\r\nb\r\nc\r\n\r\n\r\n"},
+      {"CR LF and 141 LF stay one line end", "a\r\nb\x8D\nc\x1A\x1A", "a\r\nb\r\nc\r\n"},
+      {"a 13 ends the first block, its LF begins the second",
+       std::string(511, 'x') + "\r\ny\x1A\x1A", std::string(511, 'x') + "\r\ny\r\n"},
+      {"a 141 ends the first block, its LF begins the second",
+       std::string(511, 'x') + "\x8D\ny\x1A\x1A", std::string(511, 'x') + "\r\ny\r\n"},
+      {"an LF ends the first block, another begins the second",
+       std::string(511, 'x') + "\n\ny\x1A\x1A", std::string(511, 'x') + "\r\n\r\ny\r\n"},
+      {"a letter ends the first block, an LF begins the second",
+       std::string(512, 'x') + "\ny\x1A\x1A", std::string(512, 'x') + "\r\ny\r\n"},
+      {"the 4000-byte limit counts each LF as a line end",
+       [] {
+         std::string raw;
+         for (int i = 0; i < 16 * 256; ++i) raw += "a\n";
+         return raw;
+       }(),
+       lines + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool stepByStep : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (stepByStep ? ", step by step" : ", direct"));
+      EXPECT_EQ(memoOnRoad(c.raw, stepByStep), c.listed);
+    }
+  }
 }
 
 TEST(MemoTexts, BlocksPastTheEndOfTheMemoFileAreNulBytes) {

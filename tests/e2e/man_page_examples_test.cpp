@@ -36,7 +36,11 @@ std::vector<std::string> pageExamples() {
     if (line.starts_with(".B ")) {
       std::string command;
       for (std::size_t i = 3; i < line.size(); ++i) {
-        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '-' || line[i + 1] == 'e')) {
+        if (line.compare(i, 4, "\\(dq") == 0) {
+          command += '"';
+          i += 3;
+        } else if (line[i] == '\\' && i + 1 < line.size() &&
+                   (line[i + 1] == '-' || line[i + 1] == 'e')) {
           command += line[i + 1] == '-' ? '-' : '\\';
           ++i;
         } else {
@@ -56,9 +60,10 @@ std::string sampleListing(const std::string& tableFileName) {
   return "Structure for database: " + tableFileName + listing.substr(listing.find("\r\n"));
 }
 
-// The directory an example runs in: the sample table as CUST, data/CUST and app.v2/CUST.
+// The directory an example runs in: the sample table as CUST, data/CUST, app.v2/CUST
+// and, under a long name as Unix users give them, "My Tables 2024/CUST".
 void writeSamples(const TempDir& dir) {
-  for (const fs::path below : {"", "data", "app.v2"}) {
+  for (const fs::path below : {"", "data", "app.v2", "My Tables 2024"}) {
     fs::create_directories(dir.path() / below);
     for (const char* file : {"CUST.DBF", "CUST.DBT"}) {
       fs::copy_file(sourceDir / "examples" / file, dir.path() / below / file);
@@ -104,6 +109,10 @@ const std::map<std::string, Check>& checks() {
        [](const std::string&, const Outcome& o, const TempDir&) {
          expectListed(o, sampleListing("./APP.V2/CUST.DBF"));
        }},
+      {"kalmirox \"My Tables 2024/cust\"",
+       [](const std::string&, const Outcome& o, const TempDir&) {
+         expectListed(o, sampleListing("MY TABLES 2024/CUST.DBF"));
+       }},
       {"echo cust | kalmirox",
        [](const std::string&, const Outcome& o, const TempDir&) {
          expectListed(
@@ -113,7 +122,8 @@ const std::map<std::string, Check>& checks() {
        [](const std::string&, const Outcome& o, const TempDir&) {
          // In the order find meets them.
          std::string rest = o.run.out;
-         for (const char* name : {"./CUST.DBF", "./DATA/CUST.DBF", "./APP.V2/CUST.DBF"}) {
+         for (const char* name :
+              {"./CUST.DBF", "./DATA/CUST.DBF", "./APP.V2/CUST.DBF", "./MY TABLES 2024/CUST.DBF"}) {
            std::size_t at = rest.find(sampleListing(name));
            ASSERT_NE(at, std::string::npos) << name << " is not listed:\n" << o.run.out;
            rest.erase(at, sampleListing(name).size());

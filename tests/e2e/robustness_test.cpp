@@ -13,12 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/fifo.h"
 #include "support/file_snapshot.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
 #include "support/terminal_run.h"
 #include "support/tool_runner.h"
+#include "support/unprivileged.h"
 
 namespace kalmirox::support {
 namespace {
@@ -42,12 +44,12 @@ TEST(NeverWrites, NoOutcomeChangesTheTableOrTheMemoFile) {
     int status;
   } cases[] = {
       {"a normal listing", [](TableSpec&) {}, 0},
-      {"no dBASE III table", [](TableSpec& t) { t.header().version = 0x30; }, 0},
+      {"no dBASE III table", [](TableSpec& t) { t.header().version = 0x30; }, 65},
       {"no field", [](TableSpec& t) { t.header().headerLength = 40; }, 1},
       {"too many records", [](TableSpec& t) { t.header().recordCount = 40000; }, 1},
       {"a record too long for the store", [](TableSpec& t) { t.header().recordLength = 32767; }, 1},
       {"a negative record length", [](TableSpec& t) { t.header().recordLength = -2; }, 1},
-      {"fewer records than counted", [](TableSpec& t) { t.header().recordCount = 9; }, 0},
+      {"fewer records than counted", [](TableSpec& t) { t.header().recordCount = 9; }, 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,15 +68,80 @@ TEST(NeverWrites, NoOutcomeChangesTheTableOrTheMemoFile) {
   }
 }
 
-TEST(NeverWrites, AReadOnlyTableListsFully) {
-  TempDir dir;
+std::string accessError(const char* address) {
+  return failureReportText("Pfad-/Datei-Zugriffsfehler", address);
+}
+
+// Modes bind only a user who is not root: the runs are made as one. A read-only
+// table lists fully, whatever standard streams are closed at the start (the null
+// device takes a closed one's number, so no stream can name the table); one the
+// user may only write is refused at its first read, one without access at its
+// opening; and every file stays as it was.
+TEST(NeverWrites, WhatTheModesAllowIsWhatTheRunReads) {
+  struct Case {
+    const char* name;
+    mode_t table;
+    mode_t memo;
+    std::vector<int> closed;  // standard streams closed at the start
+    int status;
+    std::string (*out)(const std::string& listing);
+  };
+  const auto whole = [](const std::string& listing) { return listing; };
+  const Case cases[] = {
+      {"read-only", 0444, 0444, {}, 0, whole},
+      {"read-only, standard input closed", 0444, 0444, {0}, 0, whole},
+      {"read-only, standard error closed", 0444, 0444, {2}, 0, whole},
+      {"read-only, standard input and error closed", 0444, 0444, {0, 2}, 0, whole},
+      {"a write-only table",
+       0200,
+       0444,
+       {},
+       1,
+       [](const std::string&) { return accessError("0E5D:005E"); }},
+      {"a table without access",
+       0,
+       0444,
+       {2},
+       1,
+       [](const std::string&) { return accessError("0E5D:0050"); }},
+      {"a write-only memo file",
+       0444,
+       0200,
+       {},
+       1,
+       [](const std::string& listing) {
+         return listing.substr(0, listing.find("one\r\ntwo")) + accessError("0E5D:041A");
+       }},
+      {"a memo file without access",
+       0444,
+       0,
+       {},
+       1,
+       [](const std::string&) { return accessError("0E5D:0086"); }},
+  };
+  UserDirectory dir;
   memoTable().writeTo(dir.path(), "CUST");
-  RunResult writable = Invocation::tool().arg("cust").workingDirectory(dir.path()).run();
-  for (const char* name : {"CUST.DBF", "CUST.DBT"}) ::chmod(dir.file(name).c_str(), 0444);
-  RunResult readOnly = Invocation::tool().arg("cust").workingDirectory(dir.path()).run();
-  ASSERT_TRUE(readOnly.exitedWith(0)) << readOnly.describe();
-  EXPECT_EQ(readOnly.out, writable.out);
-  EXPECT_NE(readOnly.out.find("two\r\n"), std::string::npos);
+  dir.handOver();
+  const Invocation lister =
+      Invocation::tool().arg("cust").workingDirectory(dir.path()).asUnprivilegedUser();
+  const RunResult writable = lister.run();
+  ASSERT_TRUE(writable.exitedWith(0)) << writable.describe();
+  ASSERT_NE(writable.out.find("two\r\n"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DirectorySnapshot files(dir.path());
+    ::chmod(dir.file("CUST.DBF").c_str(), c.table);
+    ::chmod(dir.file("CUST.DBT").c_str(), c.memo);
+    Invocation run = lister;
+    for (int fd : c.closed) run.closedStream(fd);
+    const RunResult r = run.run();
+    ::chmod(dir.file("CUST.DBF").c_str(), 0644);
+    ::chmod(dir.file("CUST.DBT").c_str(), 0644);
+    EXPECT_TRUE(r.exitedWith(c.status)) << r.describe();
+    EXPECT_EQ(r.out, c.out(writable.out));
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(files.changesSince(), ::testing::IsEmpty());
+  }
 }
 
 // A table with memo texts whose listing takes several of the stream's 64 KiB buffers.
@@ -192,7 +259,8 @@ TableSpec streamableTable() {
 TEST(Fifos, AFifoTableAndMemoFileAreReadAsStreamsThatEndWithTheirWriter) {
   // Both files end early: the last record inside its name, the last memo text
   // before its end mark. Read past their end, a file and a FIFO whose writer has
-  // closed alike give zero bytes, so the listings are the same.
+  // closed alike give zero bytes, so the listings are the same. Only the regular
+  // file has a size that says it is short of its records.
   TempDir files;
   streamableTable().writeTo(files.path(), "CUST");
   const std::string table = files.read("CUST.DBF");
@@ -200,7 +268,7 @@ TEST(Fifos, AFifoTableAndMemoFileAreReadAsStreamsThatEndWithTheirWriter) {
   files.write("CUST.DBF", table.substr(0, table.size() - 1 - 100));
   files.write("CUST.DBT", memo.substr(0, memo.rfind("three") + 3));
   const RunResult fromFiles = Invocation::tool().arg("cust").workingDirectory(files.path()).run();
-  ASSERT_TRUE(fromFiles.exitedWith(0)) << fromFiles.describe();
+  ASSERT_TRUE(fromFiles.exitedWith(65)) << fromFiles.describe();
   ASSERT_NE(fromFiles.out.find(std::string(300, 'm')), std::string::npos);
   ASSERT_NE(fromFiles.out.find("thr\r\n"), std::string::npos);
 
@@ -214,6 +282,7 @@ TEST(Fifos, AFifoTableAndMemoFileAreReadAsStreamsThatEndWithTheirWriter) {
   RunResult r = Invocation::tool().arg("cust").workingDirectory(dir.path()).timeout(10s).run();
   ASSERT_TRUE(r.exitedWith(0)) << r.describe();
   EXPECT_EQ(r.out, fromFiles.out);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(Fifos, AFifoTableWithoutAWriterIsAnEmptyFileAndTheRunDoesNotWait) {
@@ -221,7 +290,7 @@ TEST(Fifos, AFifoTableWithoutAWriterIsAnEmptyFileAndTheRunDoesNotWait) {
   Fifo table(dir.file("CUST.DBF"));
   table.closeWriter();
   RunResult r = Invocation::tool().arg("cust").workingDirectory(dir.path()).timeout(10s).run();
-  ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+  ASSERT_TRUE(r.exitedWith(65)) << r.describe();
   EXPECT_EQ(r.out, "This is not a dBASE III file\r\n");
 }
 

@@ -33,12 +33,18 @@ RunResult list(const TempDir& dir, const std::string& tail) {
   return Invocation::tool().arg(tail).workingDirectory(dir.path()).run();
 }
 
+// Where the run creates a file, standard error says so by its host path.
+std::string createdNote(const TempDir& dir, const std::string& name) {
+  return "kalmirox: created empty file " + std::filesystem::canonical(dir.path()).string() + "/" +
+         name + "\n";
+}
+
 TEST(RunSpine, MissingTableIsCreatedEmptyAndIsNoDbaseTable) {
   TempDir dir;
   RunResult r = list(dir, "cust");
-  EXPECT_TRUE(r.exitedWith(0)) << r.describe();
+  EXPECT_TRUE(r.exitedWith(65)) << r.describe();
   EXPECT_EQ(r.out, notDbase);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, createdNote(dir, "CUST.DBF"));
   ASSERT_TRUE(std::filesystem::exists(dir.file("CUST.DBF")));
   EXPECT_EQ(std::filesystem::file_size(dir.file("CUST.DBF")), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir.file("CUST.DBT")));
@@ -51,8 +57,9 @@ TEST(RunSpine, OnlyVersionBytesThreeAnd131AreTables) {
     oneFieldTable(version).writeTo(dir.path(), "CUST");
     FileSnapshot before(dir.file("CUST.DBF"));
     RunResult r = list(dir, "cust");
-    EXPECT_TRUE(r.exitedWith(0)) << r.describe();
+    EXPECT_TRUE(r.exitedWith(65)) << r.describe();
     EXPECT_EQ(r.out, notDbase);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(before.changeSince(), "");
     EXPECT_FALSE(std::filesystem::exists(dir.file("CUST.DBT")));
   }
@@ -64,6 +71,7 @@ TEST(RunSpine, TableWithMemoWhoseMemoFileIsMissingGetsItCreated) {
   RunResult r = list(dir, "cust");
   EXPECT_TRUE(r.exitedWith(0)) << r.describe();
   EXPECT_EQ(r.out.substr(0, 34), "Structure for database: CUST.DBF\r\n");
+  EXPECT_EQ(r.err, createdNote(dir, "CUST.DBT"));
   ASSERT_TRUE(std::filesystem::exists(dir.file("CUST.DBT")));
   EXPECT_EQ(std::filesystem::file_size(dir.file("CUST.DBT")), 0u);
 }
@@ -166,7 +174,7 @@ TEST(RunSpine, No87IsEchoedOnceBeforeAnyOtherOutput) {
                     .env("NO87", "  Kein Koprozessor")
                     .workingDirectory(dir.path())
                     .run();
-  EXPECT_TRUE(r.exitedWith(0)) << r.describe();
+  EXPECT_TRUE(r.exitedWith(65)) << r.describe();
   EXPECT_EQ(r.out, "Kein Koprozessor\r\n"s + std::string(notDbase));
   for (std::string blank : {"", "   "}) {
     RunResult quiet =

@@ -1,6 +1,6 @@
 // Resolving DOS names: device names, the drive, the current directory in front of
 // a relative name, upper-casing, both separators, "." and "..", the 8+3 rule and
-// every check that refuses a name.
+// the spellings it leaves to the look-up, and every check that refuses a name.
 #include "files/dos_name.h"
 
 #include <gtest/gtest.h>
@@ -51,52 +51,71 @@ TEST_F(DosNameTest, DeviceNamesAreTheFourLettersBeforeAFifthColonInAnyCase) {
   }
 }
 
+// A component whose 8+3 form is its spelling as written.
+NameComponent plain(std::string spelling) { return {spelling, spelling}; }
+// One whose 8+3 form inserts a "." before its ninth character.
+NameComponent changed(std::string dosForm, std::string written) {
+  return {std::move(dosForm), std::move(written)};
+}
+// One that the 8+3 form refuses: only its spelling as written is looked up.
+NameComponent longName(std::string written) { return {std::nullopt, std::move(written)}; }
+
 TEST_F(DosNameTest, ResolvesOntoTheHostRootOrTheCurrentDirectory) {
   struct Case {
     std::string_view name;
     std::string startDirectory;
-    std::vector<std::string> components;
-    bool namesDirectory;
-    std::string resolvedName;
+    std::vector<NameComponent> components;
+    bool namesDirectory = false;
   };
   const Case cases[] = {
-      {"CUST.DBF", "/work/main", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
-      {"cust.dbf", "/work/main", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
-      {"c:cust.dbf", "/work/main", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
-      {"C:\\DATA\\CUST.DBF", "/", {"DATA", "CUST.DBF"}, false, "C:\\DATA\\CUST.DBF"},
-      {"/data/cust.dbf", "/", {"DATA", "CUST.DBF"}, false, "C:\\DATA\\CUST.DBF"},
-      {"data/sub\\x.dbf", "/work/main", {"DATA", "SUB", "X.DBF"}, false, "C:\\DATA\\SUB\\X.DBF"},
-      {"CUSTOMER.DBF", "/work/main", {"CUSTOMER.DBF"}, false, "C:\\CUSTOMER.DBF"},
-      {"customers", "/work/main", {"CUSTOMER.S"}, false, "C:\\CUSTOMER.S"},
-      {"ABCDEFGHIJKL", "/work/main", {"ABCDEFGH.IJKL"}, false, "C:\\ABCDEFGH.IJKL"},
-      {".\\CUST.DBF", "/work/main", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
-      {"A\\..\\CUST.DBF", "/work/main", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
-      {"..\\CUST.DBF", "/work", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
-      {"..\\..\\CUST.DBF", "/", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
-      {"C:\\DATA\\..", "/", {}, true, "C:\\"},
-      {"DATA\\", "/work/main", {"DATA"}, true, "C:\\DATA"},
-      {"DATA\\.", "/work/main", {"DATA"}, true, "C:\\DATA"},
-      {"C:", "/work/main", {}, true, "C:\\"},
-      {"\\", "/", {}, true, "C:\\"},
+      {"CUST.DBF", "/work/main", {plain("CUST.DBF")}},
+      {"cust.dbf", "/work/main", {plain("CUST.DBF")}},
+      {"c:cust.dbf", "/work/main", {plain("CUST.DBF")}},
+      {"C:\\DATA\\CUST.DBF", "/", {plain("DATA"), plain("CUST.DBF")}},
+      {"/data/cust.dbf", "/", {plain("DATA"), plain("CUST.DBF")}},
+      {"data/sub\\x.dbf", "/work/main", {plain("DATA"), plain("SUB"), plain("X.DBF")}},
+      {"CUSTOMER.DBF", "/work/main", {plain("CUSTOMER.DBF")}},
+      {"customers", "/work/main", {changed("CUSTOMER.S", "CUSTOMERS")}},
+      {"ABCDEFGHIJKL", "/work/main", {changed("ABCDEFGH.IJKL", "ABCDEFGHIJKL")}},
+      {".\\CUST.DBF", "/work/main", {plain("CUST.DBF")}},
+      {"A\\..\\CUST.DBF", "/work/main", {plain("CUST.DBF")}},
+      {"DOCUMENTS\\..\\CUST.DBF", "/work/main", {plain("CUST.DBF")}},
+      {"..\\CUST.DBF", "/work", {plain("CUST.DBF")}},
+      {"..\\..\\CUST.DBF", "/", {plain("CUST.DBF")}},
+      {"C:\\DATA\\..", "/", {}, true},
+      {"DATA\\", "/work/main", {plain("DATA")}, true},
+      {"DATA\\.", "/work/main", {plain("DATA")}, true},
+      {"C:", "/work/main", {}, true},
+      {"\\", "/", {}, true},
       // Only a to z change; blanks and bytes above 127 are ordinary characters.
       {"\x84"
        "bc.dbf",
        "/work/main",
-       {"\x84"
-        "BC.DBF"},
-       false,
-       "C:\\\x84"
-       "BC.DBF"},
+       {plain("\x84"
+              "BC.DBF")}},
       // Blanks at the end of a name part or extension are padding; inside, they stay.
-      {"CUST   .DBF", "/work/main", {"CUST.DBF"}, false, "C:\\CUST.DBF"},
-      {"CUSTOMER   .DBF  ", "/work/main", {"CUSTOMER.DBF"}, false, "C:\\CUSTOMER.DBF"},
+      {"CUST   .DBF", "/work/main", {plain("CUST.DBF")}},
+      {"CUSTOMER   .DBF  ", "/work/main", {plain("CUSTOMER.DBF")}},
       {"DATA  \\OLD.V2 \\CUST.DBF",
        "/work/main",
-       {"DATA", "OLD.V2", "CUST.DBF"},
-       false,
-       "C:\\DATA\\OLD.V2\\CUST.DBF"},
-      {"MY TABLE.DBF", "/work/main", {"MY TABLE.DBF"}, false, "C:\\MY TABLE.DBF"},
-      {" CUST.DBF", "/work/main", {" CUST.DBF"}, false, "C:\\ CUST.DBF"},
+       {plain("DATA"), plain("OLD.V2"), plain("CUST.DBF")}},
+      {"MY TABLE.DBF", "/work/main", {plain("MY TABLE.DBF")}},
+      {" CUST.DBF", "/work/main", {plain(" CUST.DBF")}},
+      {"my documents/cust.dbf",
+       "/work/main",
+       {changed("MY DOCUM.ENTS", "MY DOCUMENTS"), plain("CUST.DBF")}},
+      // What the 8+3 form refuses keeps only its spelling as written, padding dropped.
+      {"CUSTOMERS.DBF", "/work/main", {longName("CUSTOMERS.DBF")}},  // the inserted "." is a second
+      {"CUSTOMERS  .DBF", "/work/main", {longName("CUSTOMERS.DBF")}},
+      {"places_2024.dbf", "/work/main", {longName("PLACES_2024.DBF")}},
+      {"A.B.DBF", "/work/main", {longName("A.B.DBF")}},
+      {"app.v2.1/cust.dbf", "/work/main", {longName("APP.V2.1"), plain("CUST.DBF")}},
+      {"/home/ann/.local/cust.dbf",
+       "/",
+       {plain("HOME"), plain("ANN"), longName(".LOCAL"), plain("CUST.DBF")}},
+      {".DBF", "/work/main", {longName(".DBF")}},  // ".cust": a typed name that begins with a dot
+      {"DATA\\.DBF", "/work/main", {plain("DATA"), longName(".DBF")}},  // one that ends in "\"
+      {"...\\CUST.DBF", "/work/main", {longName("..."), plain("CUST.DBF")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,7 +123,6 @@ TEST_F(DosNameTest, ResolvesOntoTheHostRootOrTheCurrentDirectory) {
     EXPECT_EQ(route.startDirectory, c.startDirectory);
     EXPECT_EQ(route.components, c.components);
     EXPECT_EQ(route.namesDirectory, c.namesDirectory);
-    EXPECT_EQ(route.resolvedName, c.resolvedName);
   }
 }
 
@@ -135,19 +153,17 @@ TEST_F(DosNameTest, RefusesNamesWithTheFailureTheirFaultGives) {
       {"A|.DBF", FailureCode::badFileName},
       {"*.DBF", FailureCode::badFileName},
       {"CUST?.DBF", FailureCode::badFileName},
-      {".DBF", FailureCode::badFileName},        // ".cust": a typed name that begins with a dot
-      {"DATA\\.DBF", FailureCode::badFileName},  // a typed name that ends in "\"
-      {"...\\CUST.DBF", FailureCode::badFileName},
-      {".X\\CUST.DBF", FailureCode::badFileName},
-      {"A.B.DBF", FailureCode::badFileName},
-      {"   .DBF", FailureCode::badFileName},  // a typed line of blanks: no name part
+      {"LONG NAME*.DBF", FailureCode::badFileName},  // long names keep the character rules
+      {"   .DBF", FailureCode::badFileName},         // a typed line of blanks: no name part
       {"   \\CUST.DBF", FailureCode::badFileName},
-      {"CUSTOMERS  .DBF", FailureCode::badFileName},
-      {"CUSTOMERS.DBF", FailureCode::badFileName},  // the inserted "." is a second one
+      {" .X\\CUST.DBF", FailureCode::badFileName},
       {"C:\\..\\CUST.DBF", FailureCode::badFileName},
       {"..\\..\\..\\CUST.DBF", FailureCode::badFileName},  // the current directory has two
       {"DATA\\\\CUST.DBF", FailureCode::badFileName},
       {"\\\\SERVER\\CUST.DBF", FailureCode::badFileName},
+      // A component ".." takes away is never looked up: the 8+3 form holds for it.
+      {".X\\..\\CUST.DBF", FailureCode::badFileName},
+      {"A.B.C\\..\\CUST.DBF", FailureCode::badFileName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.name)));
@@ -170,25 +186,28 @@ std::string deepPrefix(bool absolute, bool shorter = false) {
   return name + (shorter ? "DIRECTR\\" : "DIRECTRY\\");
 }
 
-TEST_F(DosNameTest, TheLimitOf129CountsTheResolvedNameWithoutTheHostDirectory) {
-  EXPECT_EQ(resolve(deepPrefix(true) + "ABCDE.DBF").resolvedName.size(), 129u);
+// Before the look-up, the limit counts each component as written, its shortest
+// spelling; the look-up counts the spelling it takes (host_lookup_test.cpp).
+TEST_F(DosNameTest, TheLimitOf129CountsTheShortestResolvedNameWithoutTheHostDirectory) {
+  EXPECT_EQ(resolve(deepPrefix(true) + "ABCDE.DBF").components.size(), 14u);
   EXPECT_FAILURE(resolve(deepPrefix(true) + "ABCDEF.DBF"), FailureCode::badFileName);
   // Padding blanks are dropped before the count.
-  EXPECT_EQ(resolve(deepPrefix(true) + "ABCDE   .DBF ").resolvedName.size(), 129u);
+  EXPECT_EQ(resolve(deepPrefix(true) + "ABCDE   .DBF ").components.back(), plain("ABCDE.DBF"));
 
   // A relative name counts as if it began at the root, however long the host's
   // current directory is.
   currentDirectory = "/" + std::string(300, 'h');
-  EXPECT_EQ(resolve(deepPrefix(false) + "ABCDE.DBF").resolvedName.size(), 129u);
+  EXPECT_EQ(resolve(deepPrefix(false) + "ABCDE.DBF").components.size(), 14u);
   EXPECT_FAILURE(resolve(deepPrefix(false) + "ABCDEF.DBF"), FailureCode::badFileName);
 
-  // The "." inserted before a ninth character counts; "." and ".." take their
-  // components away before the count.
-  EXPECT_EQ(resolve(deepPrefix(true, true) + "ABCDEFGHI").resolvedName.size(), 129u);
-  EXPECT_FAILURE(resolve(deepPrefix(true, true) + "ABCDEFGHIJ"), FailureCode::badFileName);
+  // Written, a component of nine characters has no inserted "."; "." and ".."
+  // take their components away before the count.
+  EXPECT_EQ(resolve(deepPrefix(true, true) + "ABCDEFGHIJ").components.back(),
+            changed("ABCDEFGH.IJ", "ABCDEFGHIJ"));
+  EXPECT_FAILURE(resolve(deepPrefix(true, true) + "ABCDEFGHIJK"), FailureCode::badFileName);
   std::string winding;
   for (int i = 0; i < 20; ++i) winding += "DIRECTRY\\..\\.\\";
-  EXPECT_EQ(resolve(winding + "CUST.DBF").resolvedName, "C:\\CUST.DBF");
+  EXPECT_EQ(resolve(winding + "CUST.DBF").components, std::vector{plain("CUST.DBF")});
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Looking DOS names up among the host's case-sensitive names.
 #include "files/host_lookup.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@ using support::MemoryFileSystem;
 TEST(MatchEntryTest, PrefersTheExactSpellingElseTheFirstMatchInAnyCase) {
   struct Case {
     std::vector<std::string> entries;
-    std::string_view component;
+    std::string_view spelling;
     std::optional<std::string> match;
   };
   const Case cases[] = {
@@ -41,17 +43,18 @@ TEST(MatchEntryTest, PrefersTheExactSpellingElseTheFirstMatchInAnyCase) {
       {{}, "CUST.DBF", std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.component);
-    EXPECT_EQ(matchEntry(c.entries, c.component), c.match);
+    SCOPED_TRACE(c.spelling);
+    EXPECT_EQ(matchEntry(c.entries, c.spelling), c.match);
   }
 }
 
 class LocateOnHostTest : public ::testing::Test {
  protected:
-  HostRoute route(std::string start, std::vector<std::string> components,
-                  bool namesDirectory = false) {
-    return {std::move(start), std::move(components), namesDirectory, ""};
+  // The host place of a name resolved against the current directory `cwd`.
+  HostPlace locate(std::string_view name, std::string cwd = "/WORK") {
+    return locateOnHost(resolveName(name, [&cwd] { return cwd; }), host);
   }
+  std::string path(std::string_view name) { return locate(name).path; }
   MemoryFileSystem host;
   run::RunState state;
 };
@@ -60,16 +63,16 @@ TEST_F(LocateOnHostTest, FindsEachComponentInItsDirectory) {
   host.directories.insert("/WORK/data");
   host.directories.insert("/WORK/data/Sub");
   host.files["/WORK/data/Sub/cust.DBF"];
-  EXPECT_EQ(locateOnHost(route("/WORK", {"DATA", "SUB", "CUST.DBF"}), host),
-            "/WORK/data/Sub/cust.DBF");
-  EXPECT_EQ(locateOnHost(route("/", {"WORK", "DATA"}, true), host), "/WORK/data");
+  EXPECT_EQ(path("DATA\\SUB\\CUST.DBF"), "/WORK/data/Sub/cust.DBF");
+  EXPECT_EQ(path("\\WORK\\DATA\\"), "/WORK/data");
 }
 
 TEST_F(LocateOnHostTest, AMissingFileKeepsTheUpperCasedNameAMissingDirectoryIs76) {
-  EXPECT_EQ(locateOnHost(route("/WORK", {"CUST.DBF"}), host), "/WORK/CUST.DBF");
-  EXPECT_FAILURE(locateOnHost(route("/WORK", {"DATA", "CUST.DBF"}), host),
-                 FailureCode::pathNotFound);
-  EXPECT_FAILURE(locateOnHost(route("/WORK", {"DATA"}, true), host), FailureCode::pathNotFound);
+  const HostPlace missing = locate("CUST.DBF");
+  EXPECT_EQ(missing.path, "/WORK/CUST.DBF");
+  EXPECT_TRUE(missing.mayCreate);
+  EXPECT_FAILURE(locate("DATA\\CUST.DBF"), FailureCode::pathNotFound);
+  EXPECT_FAILURE(locate("DATA\\"), FailureCode::pathNotFound);
 }
 
 // The exact spelling, where the host has it, is the listing's first choice: only
@@ -83,29 +86,160 @@ TEST_F(LocateOnHostTest, ExactSpellingsAreTakenWithoutListingTheirDirectory) {
   host.files["/WORK/DATA/sub/ORDERS.DBF"];
   host.files["/WORK/DATA/sub/orders.dbt"];
   struct Case {
-    std::vector<std::string> components;
+    std::string_view name;
     std::string path;
     std::vector<std::string> listed;
   };
   const Case cases[] = {
-      {{"DATA", "SUB", "CUST.DBF"}, "/WORK/DATA/sub/CUST.DBF", {"/WORK/DATA"}},
-      {{"DATA", "SUB", "ORDERS.DBF"}, "/WORK/DATA/sub/ORDERS.DBF", {"/WORK/DATA"}},
-      {{"DATA", "SUB", "ORDERS.DBT"},
-       "/WORK/DATA/sub/orders.dbt",
-       {"/WORK/DATA", "/WORK/DATA/sub"}},
-      {{"DATA", "SUB", "NEW.DBF"}, "/WORK/DATA/sub/NEW.DBF", {"/WORK/DATA", "/WORK/DATA/sub"}},
+      {"DATA\\SUB\\CUST.DBF", "/WORK/DATA/sub/CUST.DBF", {"/WORK/DATA"}},
+      {"DATA\\SUB\\ORDERS.DBF", "/WORK/DATA/sub/ORDERS.DBF", {"/WORK/DATA"}},
+      {"DATA\\SUB\\ORDERS.DBT", "/WORK/DATA/sub/orders.dbt", {"/WORK/DATA", "/WORK/DATA/sub"}},
+      {"DATA\\SUB\\NEW.DBF", "/WORK/DATA/sub/NEW.DBF", {"/WORK/DATA", "/WORK/DATA/sub"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     host.listedDirectories.clear();
-    EXPECT_EQ(locateOnHost(route("/WORK", c.components), host), c.path);
+    EXPECT_EQ(path(c.name), c.path);
     EXPECT_EQ(host.listedDirectories, c.listed);
   }
 }
 
-TEST_F(LocateOnHostTest, ADirectoryThatCannotBeListedPassesTheNameOn) {
-  // "/LOCKED" is not listable in the double: the host's open judges what follows.
-  EXPECT_EQ(locateOnHost(route("/LOCKED", {"DATA", "CUST.DBF"}), host), "/LOCKED/DATA/CUST.DBF");
+// A component that the 8+3 form refuses, or that is not there in its 8+3 form, is
+// looked up as written; a missing file is made only under an 8+3 name.
+TEST_F(LocateOnHostTest, LongNamesAreLookedUpAsWrittenWhereTheirDosFormIsNotThere) {
+  for (const char* directory : {"/WORK/Documents", "/WORK/Documents/tables", "/WORK/.local",
+                                "/WORK/.local/share", "/WORK/app.v2.1", "/WORK/My Documents"}) {
+    host.directories.insert(directory);
+  }
+  for (const char* file :
+       {"/WORK/Documents/tables/cust.dbf", "/WORK/.local/share/CUST.DBF", "/WORK/app.v2.1/CUST.DBF",
+        "/WORK/places_2024.dbf", "/WORK/My Documents/CUST.DBF"}) {
+    host.files[file];
+  }
+  struct Case {
+    std::string_view name;
+    std::string path;
+    bool mayCreate;
+  };
+  const Case found[] = {
+      {"Documents\\tables\\cust.dbf", "/WORK/Documents/tables/cust.dbf", true},
+      {".local/share/cust.dbf", "/WORK/.local/share/CUST.DBF", true},
+      {"app.v2.1/cust.dbf", "/WORK/app.v2.1/CUST.DBF", true},
+      {"My Documents/cust.dbf", "/WORK/My Documents/CUST.DBF", true},
+      {"places_2024.dbf", "/WORK/places_2024.dbf", false},
+      {"Documents/new.dbf", "/WORK/Documents/NEW.DBF", true},  // made under its 8+3 name
+  };
+  for (const Case& c : found) {
+    SCOPED_TRACE(c.name);
+    const HostPlace place = locate(c.name);
+    EXPECT_EQ(place.path, c.path);
+    EXPECT_EQ(place.mayCreate, c.mayCreate);
+  }
+  struct Refused {
+    std::string_view name;
+    FailureCode failure;
+  };
+  const Refused refused[] = {
+      {"places_2025.dbf", FailureCode::badFileName},  // a missing file DOS could not hold
+      {".local/.new.dbf", FailureCode::badFileName},
+      {"Documents/customers.dbf", FailureCode::badFileName},
+      {"Documentz/cust.dbf", FailureCode::pathNotFound},  // its 8+3 form DOCUMENT.Z is valid
+      {"app.v2.2/cust.dbf", FailureCode::badFileName},    // its 8+3 form refuses it
+      {".config/cust.dbf", FailureCode::badFileName},
+      // The 8+3 form refuses the name, so a missing directory is no path not found.
+      {"Documentz/places_2024.dbf", FailureCode::badFileName},
+      {"Documentz/.dbf", FailureCode::badFileName},  // "documentz\" given as a table name
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FAILURE(locate(c.name), c.failure);
+  }
+}
+
+// Everything the 8+3 form finds, in any case, is found as before: a long name is
+// looked up only where it is not there.
+TEST_F(LocateOnHostTest, TheDosFormInAnyCaseComesBeforeTheNameAsWritten) {
+  host.directories.insert("/WORK/customer.s");
+  host.directories.insert("/WORK/CUSTOMERS");
+  host.directories.insert("/WORK/customers");
+  EXPECT_EQ(path("customers/x.dbf"), "/WORK/customer.s/X.DBF");
+  host.directories.erase("/WORK/customer.s");
+  EXPECT_EQ(path("customers/x.dbf"), "/WORK/CUSTOMERS/X.DBF");  // exact, as written
+}
+
+// "C:\" and 12 directories of 8 characters and one of 7, each with its separator:
+// 119 characters, the rest of 129 left for the file.
+TEST_F(LocateOnHostTest, TheLimitOf129CountsEachComponentAsLookedUp) {
+  std::string name;
+  std::string directory = "/WORK";
+  for (int i = 0; i < 13; ++i) {
+    const std::string component = i < 12 ? "DIRECTRY" : "DIRECTR";
+    name += component + "\\";
+    directory += "/" + component;
+    host.directories.insert(directory);
+  }
+  // Missing, ABCDEFGHIJ would be made as ABCDEFGH.IJ: 130 characters.
+  EXPECT_FAILURE(locate(name + "ABCDEFGHIJ"), FailureCode::badFileName);
+  host.files[directory + "/abcdefgh.ij"];
+  EXPECT_FAILURE(locate(name + "ABCDEFGHIJ"), FailureCode::badFileName);
+  // As written, the host's name counts 129.
+  host.files.erase(directory + "/abcdefgh.ij");
+  host.files[directory + "/abcdefghij"];
+  EXPECT_EQ(path(name + "ABCDEFGHIJ"), directory + "/abcdefghij");
+}
+
+// A directory that cannot be listed shows only the names asked for: each spelling
+// as built, then lower-cased. What they do not find may be there in another case,
+// so it is failure 75 and nothing is made, whatever refused the listing.
+TEST_F(LocateOnHostTest, InADirectoryThatCannotBeListedOnlyTheNamesAskedForAreSeen) {
+  for (const char* directory : {"/LOCKED", "/LOCKED/document.s", "/LOCKED/documents"}) {
+    host.directories.insert(directory);
+  }
+  for (const char* file : {"/LOCKED/CUST.DBF", "/LOCKED/cust.dbt", "/LOCKED/Mixed.dbf",
+                           "/LOCKED/places_2024.dbf", "/LOCKED/document.s/X.DBF"}) {
+    host.files[file];
+  }
+  struct Case {
+    std::string_view name;
+    std::optional<std::string> path;  // else failure 75
+    bool mayCreate = false;
+  };
+  const Case cases[] = {
+      {"CUST.DBF", "/LOCKED/CUST.DBF", true},  // gone by the open, it is made again
+      {"CUST.DBT", "/LOCKED/cust.dbt"},
+      {"places_2024.dbf", "/LOCKED/places_2024.dbf"},
+      // The 8+3 form in lower case comes before the name as written.
+      {"Documents\\x.dbf", "/LOCKED/document.s/X.DBF", true},
+      {"MIXED.DBF", std::nullopt},
+      {"NEW.DBF", std::nullopt},
+      {"places_2025.dbf", std::nullopt},
+      {"NODIR\\X.DBF", std::nullopt},
+      {"NODIR\\", std::nullopt},
+  };
+  for (int refusal : {EACCES, EIO, ESTALE, EMFILE}) {
+    host.listingRefusals["/LOCKED"] = refusal;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", the listing refused with " + std::to_string(refusal));
+      if (!c.path) {
+        EXPECT_FAILURE(locate(c.name, "/LOCKED"), FailureCode::pathFileAccessError);
+        continue;
+      }
+      const HostPlace place = locate(c.name, "/LOCKED");
+      EXPECT_EQ(place.path, *c.path);
+      EXPECT_EQ(place.mayCreate, c.mayCreate);
+    }
+  }
+}
+
+// A directory that is not there, or is a file, holds nothing: a name in it is
+// missing, not unknown, and keeps the missing name's outcome.
+TEST_F(LocateOnHostTest, ADirectoryThatIsNotThereHoldsNothing) {
+  host.files["/WORK/PLAIN"];
+  const HostPlace place = locate("PLAIN\\CUST.DBF");
+  EXPECT_EQ(place.path, "/WORK/PLAIN/CUST.DBF");  // its creation is refused
+  EXPECT_TRUE(place.mayCreate);
+  EXPECT_FAILURE(locate("PLAIN\\SUB\\CUST.DBF"), FailureCode::pathNotFound);
+  EXPECT_EQ(locate("CUST.DBF", "/GONE").path, "/GONE/CUST.DBF");
 }
 
 }  // namespace

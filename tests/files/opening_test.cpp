@@ -16,6 +16,7 @@
 #include "run/run_state.h"
 #include "support/fifo.h"
 #include "support/memory_file_system.h"
+#include "support/unprivileged.h"
 
 namespace kalmirox::files {
 namespace {
@@ -98,22 +99,31 @@ TEST_F(OpenOnHostTest, ADirectoryIsNoFile) {
   EXPECT_TRUE(fs::is_empty("CUST.DBF"));
 }
 
+// File modes bind only a user who is not root: the opening runs as one.
 TEST_F(OpenOnHostTest, AFileThatForbidsWritingOrReadingOpensWithTheAccessLeft) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root; see FallbackAccessTest";
-  scratch.write("CUST.DBF", "\x03 header");
-  fs::permissions("CUST.DBF", fs::perms::owner_read | fs::perms::group_read);
-  openFile("CUST.DBF", tableFileNumber);
-  EXPECT_EQ(theFiles().find(tableFileNumber)->access(), Access::readOnly);
-  EXPECT_EQ(readText(tableFileNumber, 8), "\x03 header");
+  support::UserDirectory dir;
+  support::inUnprivilegedChild(dir.path(), [&dir] {
+    dir.write("CUST.DBF", "\x03 header");
+    fs::permissions("CUST.DBF", fs::perms::owner_read | fs::perms::group_read);
+    openFile("CUST.DBF", tableFileNumber);
+    EXPECT_EQ(theFiles().find(tableFileNumber)->access(), Access::readOnly);
+    EXPECT_EQ(readText(tableFileNumber, 8), "\x03 header");
 
-  scratch.write("CUST.DBT", "memo");
-  fs::permissions("CUST.DBT", fs::perms::owner_write);
-  openFile("CUST.DBT", memoFileNumber);
-  EXPECT_EQ(theFiles().find(memoFileNumber)->access(), Access::writeOnly);
-  EXPECT_FAILURE(readText(memoFileNumber, 4), FailureCode::pathFileAccessError);
-  EXPECT_EQ(::write(theFiles().find(memoFileNumber)->handle(), "x", 1), -1);  // nor write
-  fs::permissions("CUST.DBT", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(scratch.read("CUST.DBT"), "memo");
+    dir.write("CUST.DBT", "memo");
+    fs::permissions("CUST.DBT", fs::perms::owner_write);
+    openFile("CUST.DBT", memoFileNumber);
+    const ByteFile& memo = *theFiles().find(memoFileNumber);
+    EXPECT_EQ(memo.access(), Access::writeOnly);
+    EXPECT_EQ(::fcntl(memo.handle(), F_GETFL) & O_PATH, O_PATH);  // no access at all
+    EXPECT_FAILURE(readText(memoFileNumber, 4), FailureCode::pathFileAccessError);
+    EXPECT_EQ(::write(memo.handle(), "x", 1), -1);  // nor write
+    closeAllFiles();
+
+    fs::permissions("CUST.DBF", fs::perms::none);
+    EXPECT_FAILURE(openFile("CUST.DBF", tableFileNumber), FailureCode::pathFileAccessError);
+    fs::permissions("CUST.DBT", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(dir.read("CUST.DBT"), "memo");
+  });
 }
 
 TEST_F(OpenOnHostTest, TheHandleKeptForReadingCannotWriteAndWaitsInItsReads) {
@@ -188,14 +198,17 @@ TEST_F(OpenOnHostTest, DeviceNamesHaveTheNumberCheckedBeforeTheirOutcome) {
 TEST_F(OpenOnHostTest, TheNameIsJudgedBeforeTheNumberAndTheNumberBeforeTheHost) {
   openFile("OPEN.DBF", 1);
   struct Case {
-    std::string_view name;
+    std::string name;
     FileNumber number;
     FailureCode failure;
   };
   const Case cases[] = {
       {"", 1, FailureCode::badFileNameOrNumber},
       {"*.DBF", 0, FailureCode::badFileName},
-      {"CUSTOMERS.DBF", 1, FailureCode::badFileName},
+      {std::string(140, 'A'), 0, FailureCode::badFileName},
+      // A name the 8+3 form refuses is judged by the look-up, after the number.
+      {"CUSTOMERS.DBF", 1, FailureCode::fileAlreadyOpen},
+      {"CUSTOMERS.DBF", 2, FailureCode::badFileName},
       {"D:CUST.DBF", -1, FailureCode::deviceUnavailable},
       {"CUST.DBF", 0, FailureCode::badFileNameOrNumber},
       {"CUST.DBF", 256, FailureCode::badFileNameOrNumber},
@@ -205,7 +218,7 @@ TEST_F(OpenOnHostTest, TheNameIsJudgedBeforeTheNumberAndTheNumberBeforeTheHost) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FAILURE(openFile(c.name, c.number), c.failure);
+    EXPECT_FAILURE(openFile(std::string_view(c.name), c.number), c.failure);
   }
   openFile("CUST.DBF", 255);
   EXPECT_EQ(entriesOf(scratch.path()), (std::vector<std::string>{"CUST.DBF", "OPEN.DBF"}));
@@ -429,6 +442,33 @@ TEST_F(CreationTest, AMissingFileIsCreatedAndOpenedAgainWithTheSameAccess) {
   EXPECT_TRUE(host.files.contains("/WORK/NEW.DBF"));
   EXPECT_EQ(host.openAttempts,
             (std::vector<Access>{Access::readWrite, Access::writeOnly, Access::writeOnly}));
+}
+
+// Only a file the opening made itself is said at the end of the run; one that is
+// there by the time it would be made (a symbolic link that leads nowhere, a file
+// made meanwhile) is opened as it is. A missing file whose own name DOS could not
+// hold is never made.
+TEST_F(CreationTest, WhatTheOpeningCreatesIsNotedForTheEndOfTheRun) {
+  openFile("NEW.DBF", tableFileNumber);
+  openFile("CUST.DBF", memoFileNumber);
+  EXPECT_EQ(state.endNotes.lines,
+            std::vector<std::string>{"kalmirox: created empty file /WORK/NEW.DBF\n"});
+  closeAllFiles();
+
+  state.endNotes.lines.clear();
+  int opens = 0;  // missing at the first open, there when it is made
+  host.onOpen = [&] { host.openRefusals[Access::readWrite] = opens++ == 0 ? ENOENT : 0; };
+  host.files["/WORK/RACE.DBF"];
+  openFile("RACE.DBF", tableFileNumber);
+  EXPECT_EQ(opens, 2);
+  EXPECT_TRUE(state.endNotes.lines.empty());
+  closeAllFiles();
+
+  host.onOpen = nullptr;
+  host.openRefusals.clear();
+  EXPECT_FAILURE(openFile("CUSTOMERS.DBF", tableFileNumber), FailureCode::badFileName);
+  EXPECT_FALSE(host.files.contains("/WORK/CUSTOMERS.DBF"));
+  EXPECT_TRUE(state.endNotes.lines.empty());
 }
 
 TEST_F(CreationTest, ARefusedCreationEndsTheRunByItsCause) {

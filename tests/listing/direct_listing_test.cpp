@@ -327,12 +327,16 @@ std::vector<TableSpec> roomEdgeTables() {
     tables[11].record({tables[11].memo(std::string(length, 'm')), "T", "19940315"});
   }
   const std::string longText(4600, 'x');
-  // The most a gathering holds: eight blocks that shed 96 line feeds (4000 bytes
-  // gathered), then a whole block appended beside them.
+  // The most a gathering holds: eight blocks that shed the line feeds of 96 pairs
+  // 13 10 (4000 bytes gathered), then a whole block appended beside them.
   std::string mostRoom;
-  for (int block = 0; block < 8; ++block) mostRoom += std::string(500, 'r') + std::string(12, '\n');
+  for (int block = 0; block < 8; ++block) {
+    mostRoom += std::string(488, 'r');
+    for (int pair = 0; pair < 12; ++pair) mostRoom += "\r\n";
+  }
   mostRoom += std::string(600, 'R');
-  const std::string feeds = std::string(1500, '\n') + std::string(3000, 'y') + "\r\n";
+  std::string feeds = std::string(3000, 'y') + "\r\n";
+  for (int pair = 0; pair < 750; ++pair) feeds.insert(0, "\x8d\n");
   for (int r = 0; r < 3; ++r) {
     tables[0].record({"19940315"});
     tables[1].record({"T", "19940315", "Y", "940315"});
@@ -351,6 +355,7 @@ std::vector<TableSpec> roomEdgeTables() {
                                                std::string(1500, 'm'),
                                                std::string(4600, 'x'),
                                                std::string(1500, '\n') + std::string(3000, 'y'),
+                                               feeds,
                                                std::string(2000, '\x8d')};
   for (std::size_t r = 0; r < 2 * memoShapes.size(); ++r) {
     tables[8].record({tables[8].memo(memoShapes[r % memoShapes.size()])});

@@ -1,4 +1,6 @@
-// Memo line breaks: LF removed, 141 turned into CR, nothing else changed.
+// Memo line breaks: 141 turned into CR, LF removed after a CR or 141 and turned
+// into CR elsewhere, nothing else changed; on the step-by-step road and in the one
+// pass into the stream, at every vector width.
 #include "listing/line_breaks.h"
 
 #include <algorithm>
@@ -20,36 +22,69 @@ namespace {
 using namespace std::string_literals;
 using namespace std::string_view_literals;
 
-TEST(LineBreaksTest, HardAndSoftBreaksBecomeOneCarriageReturn) {
+// The conversion byte by byte, as the rule says it: a 10 that follows a 13 or 141
+// of the raw text (or the break before it, `afterBreak`) goes, every other 10 and
+// every 141 becomes 13.
+std::string convertedByteByByte(std::string_view raw, bool afterBreak) {
+  std::string converted;
+  bool followsBreak = afterBreak;
+  for (char c : raw) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == 10 && followsBreak) {
+      // the second byte of a break
+    } else if (byte == 10 || byte == 141) {
+      converted += '\r';
+    } else {
+      converted += c;
+    }
+    followsBreak = byte == 13 || byte == 141;
+  }
+  return converted;
+}
+
+TEST(LineBreaksTest, BreakPairsBecomeOneCarriageReturnAndALoneLineFeedOneToo) {
   run::RunState state;
   struct Case {
     const char* name;
     std::string_view before, after;
+    bool afterBreak = false;
   } cases[] = {
       {"hard break", "one\r\ntwo", "one\rtwo"},
       {"soft break", "one\x8D\ntwo", "one\rtwo"},
-      {"lone line feed", "a\nb", "ab"},
+      {"lone line feed", "a\nb", "a\rb"},
+      {"line feed first", "\nab", "\rab"},
+      {"line feed last", "ab\n", "ab\r"},
+      {"two line feeds: an empty line", "a\n\nb", "a\r\rb"},
+      {"hard break, then a line feed", "a\r\n\nb", "a\r\rb"},
+      {"soft break, then a line feed", "a\x8D\n\nb", "a\r\rb"},
+      {"line feed, then a hard break", "a\n\r\nb", "a\r\rb"},
+      {"line feed before a 13 alone", "a\n\rb", "a\r\rb"},
+      {"only line feeds", "\n\n\n", "\r\r\r"},
       {"lone 141",
        "a\x8D"
        "b",
        "a\rb"},
-      {"only line feeds", "\n\n\n", ""},
-      {"other bytes stay", "\0\x1A\x8C\x8E\xFF"sv, "\0\x1A\x8C\x8E\xFF"sv},
+      {"a line feed first follows the break before the text", "\nab", "ab", true},
+      {"only its first one", "\n\nab", "\rab", true},
+      {"the break before does not reach past the first byte", "a\nb", "a\rb", true},
+      {"other bytes stay", "\0\x1A\x8C\x8E\xFF\x0A\x8D"sv, "\0\x1A\x8C\x8E\xFF\r\r"sv},
       {"nothing to do", "plain", "plain"},
       {"empty", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     text::TextValue s(c.before);
-    convertLineBreaks(s);
+    convertLineBreaks(s, c.afterBreak);
     EXPECT_EQ(s.view(), c.after);
+    EXPECT_EQ(s.view(), convertedByteByByte(c.before, c.afterBreak));
     EXPECT_EQ(text::theStore().used(), text::roomFor(static_cast<int>(c.after.size())));
   }
 }
 
 // Texts made of the break bytes and their neighbours in value, densely or among
 // long plain runs, from empty up to several thousand bytes (the conversion works
-// on pieces of those), against the conversion done byte by byte.
+// on pieces of those, and a break at a piece's end must reach the next one),
+// against the conversion done byte by byte.
 TEST(LineBreaksTest, AgreesWithTheByteByByteConversionOnMixedTexts) {
   run::RunState state;
   const std::string alphabet = "a\n\r\x8D\x8C\x8E\x0B\x09\x01";
@@ -62,14 +97,14 @@ TEST(LineBreaksTest, AgreesWithTheByteByByteConversionOnMixedTexts) {
       if (std::uniform_int_distribution(0, 30)(random) < plainShare) continue;
       c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
     }
-    std::string expected;
-    for (char c : before) {
-      if (c == '\n') continue;
-      expected += c == '\x8D' ? '\r' : c;
+    // Breaks on the seams of the 4096-byte pieces, which the conversion carries over.
+    for (std::size_t seam = 4095; seam + 1 < before.size(); seam += 4096) {
+      before.replace(seam, 2, round % 2 == 0 ? "\r\n" : "\x8D\n");
     }
+    const bool afterBreak = round % 4 == 1;
     text::TextValue s{std::string_view(before)};
-    convertLineBreaks(s);
-    ASSERT_EQ(s.view(), expected) << "round " << round;
+    convertLineBreaks(s, afterBreak);
+    ASSERT_EQ(s.view(), convertedByteByByte(before, afterBreak)) << "round " << round;
   }
   EXPECT_EQ(text::theStore().used(), 0);
 }
@@ -83,8 +118,8 @@ struct PassCase {
   std::string missing;
 };
 
-StreamedPiece chosenPass(const char* raw, std::size_t size, char* out) {
-  return streamMemoPiece(std::string_view(raw, size), out);
+StreamedPiece chosenPass(const char* raw, std::size_t size, char* out, bool afterBreak) {
+  return streamMemoPiece(std::string_view(raw, size), out, afterBreak);
 }
 
 std::vector<PassCase> passCases() {
@@ -99,6 +134,8 @@ std::vector<PassCase> passCases() {
 // Each pass agrees with the conversion of the bytes before the first end mark
 // followed by the console's own stream form, counts the converted bytes and the
 // bytes taken, reads nothing outside the piece and writes nothing past its room.
+// After a piece that ended in a break (`afterBreak`), that piece's stream form
+// wrote the break's 13 10: a line feed first in this one only goes.
 class MemoPassTest : public testing::TestWithParam<PassCase> {
  protected:
   void SetUp() override {
@@ -107,10 +144,11 @@ class MemoPassTest : public testing::TestWithParam<PassCase> {
 
   // The piece `raw`, placed `offset` bytes past a 64-byte boundary and ending where
   // its storage ends, so that a read past it is seen by the address sanitizer.
-  static void expectStreamedAsConverted(std::string_view raw, std::size_t offset = 0) {
+  static void expectStreamedAsConverted(std::string_view raw, std::size_t offset = 0,
+                                        bool afterBreak = false) {
     const std::size_t mark = std::min(raw.find("\x1A\x1A"), raw.size());
     text::TextValue converted{raw.substr(0, mark)};
-    convertLineBreaks(converted);
+    convertLineBreaks(converted, afterBreak);
     std::string expected(2 * raw.size() + 2, '\0');
     char* expectedEnd = console::putTextLine(converted.view(), expected.data());
     expected.resize(static_cast<std::size_t>(expectedEnd - expected.data()) - 2);  // no line end
@@ -127,7 +165,7 @@ class MemoPassTest : public testing::TestWithParam<PassCase> {
     std::string streamed(room + guard.size(), '\0');
     std::memcpy(streamed.data() + room, guard.data(), guard.size());
 
-    const StreamedPiece result = GetParam().pass(piece, raw.size(), streamed.data());
+    const StreamedPiece result = GetParam().pass(piece, raw.size(), streamed.data(), afterBreak);
     ASSERT_EQ(std::string_view(streamed).substr(room), guard) << "written past the room";
     ASSERT_LE(result.end, streamed.data() + room);
     ASSERT_EQ(
@@ -160,8 +198,9 @@ TEST_P(MemoPassTest, AgreesOnDensePiecesOfEveryLengthAtEveryOffset) {
         }
         raw[i] = acting[std::uniform_int_distribution<std::size_t>(0, acting.size() - 1)(random)];
       }
+      const bool afterBreak = offset % 3 == 0;
       SCOPED_TRACE(testing::Message() << "size " << size << ", offset " << offset);
-      expectStreamedAsConverted(raw, offset);
+      expectStreamedAsConverted(raw, offset, afterBreak);
     }
   }
 }
@@ -169,9 +208,10 @@ TEST_P(MemoPassTest, AgreesOnDensePiecesOfEveryLengthAtEveryOffset) {
 // Plain pieces with one motif at every position, so that each lands on every seam
 // of every vector width: first lane, last lane, and split across two stretches.
 TEST_P(MemoPassTest, AgreesOnEveryMotifAtEveryPosition) {
-  const std::string_view motifs[] = {"\r\n",   "\x8D\n", "\r",       "\x8D",
-                                     "\n",     "\0"sv,   "\x1A",     "\x1A\x1A",
-                                     "\r\r\n", "\n\r",   "\r\n\r\n", "\x1A\r\n\x1A"};
+  const std::string_view motifs[] = {"\r\n",     "\x8D\n",       "\r",       "\x8D",   "\n",
+                                     "\0"sv,     "\x1A",         "\x1A\x1A", "\r\r\n", "\n\r",
+                                     "\r\n\r\n", "\x1A\r\n\x1A", "\n\n",     "\r\n\n", "\x8D\n\n",
+                                     "\n\r\n",   "\n\x8D"};
   for (std::size_t size = 1; size <= 200; ++size) {
     for (std::size_t at = 0; at < size; ++at) {
       for (std::string_view motif : motifs) {
@@ -179,6 +219,7 @@ TEST_P(MemoPassTest, AgreesOnEveryMotifAtEveryPosition) {
         raw.replace(at, std::min(motif.size(), size - at), motif.substr(0, size - at));
         SCOPED_TRACE(testing::Message() << "size " << size << ", motif at " << at);
         expectStreamedAsConverted(raw);
+        if (at == 0) expectStreamedAsConverted(raw, 0, true);
       }
     }
   }
@@ -187,7 +228,7 @@ TEST_P(MemoPassTest, AgreesOnEveryMotifAtEveryPosition) {
 // Texts of break pairs, lone breaks, NULs, bytes 26 and plain runs, up to several
 // thousand bytes.
 TEST_P(MemoPassTest, AgreesOnMixedTexts) {
-  const std::string alphabet = "a\n\r\x8D\t";
+  const std::string alphabet = "a\n\n\r\x8D\t";
   std::mt19937 random(9);
   for (int round = 0; round < 3000; ++round) {
     SCOPED_TRACE(round);
@@ -206,7 +247,7 @@ TEST_P(MemoPassTest, AgreesOnMixedTexts) {
                           : alphabet[std::uniform_int_distribution<std::size_t>(
                                 0, alphabet.size() - 1)(random)];
     }
-    expectStreamedAsConverted(raw, static_cast<std::size_t>(round % 64));
+    expectStreamedAsConverted(raw, static_cast<std::size_t>(round % 64), round % 5 == 0);
   }
 }
 

@@ -104,6 +104,41 @@ TEST_P(MemoTextTest, LineBreaksAreConvertedInEveryBlock) {
             filled(510, 'a', "\r\n\r\nb\r\nc\r\n"));
 }
 
+// A line feed that follows no 13 or 141 is a line end of its own, wherever it
+// stands in the memo text as a whole: also first in a block after a block that
+// ended in a line feed, a letter or a byte 26.
+TEST_P(MemoTextTest, ALineFeedThatFollowsNoBreakIsALineEnd) {
+  const PrintCase cases[] = {
+      {"lone line feeds", memoFile({"short\nlone LF" + endMark}), "short\r\nlone LF\r\n"},
+      {"at the start and the end", memoFile({"\nab\n" + endMark}), "\r\nab\r\n\r\n"},
+      {"LF LF: an empty line", memoFile({"a\n\nb" + endMark}), "a\r\n\r\nb\r\n"},
+      {"CR LF LF", memoFile({"a\r\n\nb" + endMark}), "a\r\n\r\nb\r\n"},
+      {"141 LF LF", memoFile({"a\x8d\n\nb" + endMark}), "a\r\n\r\nb\r\n"},
+      {"LF CR LF", memoFile({"a\n\r\nb" + endMark}), "a\r\n\r\nb\r\n"},
+      {"LF before a lone CR and 141", memoFile({"a\n\rb\n\x8d" + endMark}),
+       "a\r\n\r\nb\r\n\r\n\r\n"},
+      {"a 13 at a block's end, its LF first in the next",
+       memoFile({filled(511, 'a', "\r"), "\nb" + endMark}), filled(511, 'a', "\r\nb\r\n")},
+      {"a 141 at a block's end, its LF first in the next",
+       memoFile({filled(511, 'a', "\x8d"), "\nb" + endMark}), filled(511, 'a', "\r\nb\r\n")},
+      {"a 13 at the end of the second block",
+       memoFile({filled(512, 'a'), filled(511, 'b', "\r"), "\nc" + endMark}),
+       filled(512, 'a') + filled(511, 'b', "\r\nc\r\n")},
+      {"a 13 and LF at a block's end, another LF first in the next",
+       memoFile({filled(510, 'a', "\r\n"), "\nb" + endMark}), filled(510, 'a', "\r\n\r\nb\r\n")},
+      {"an LF at a block's end, another first in the next",
+       memoFile({filled(511, 'a', "\n"), "\nb" + endMark}), filled(511, 'a', "\r\n\r\nb\r\n")},
+      {"a letter at a block's end, an LF first in the next",
+       memoFile({filled(512, 'a'), "\nb" + endMark}), filled(512, 'a', "\r\nb\r\n")},
+      {"a lone 26 at a block's end, an LF first in the next",
+       memoFile({filled(511, 'a', {mark}), "\nb" + endMark}),
+       filled(511, 'a', {mark}) + "\r\nb\r\n"},
+      {"the block before the end mark's block ends in 13",
+       memoFile({filled(511, 'a', "\r"), "\n" + endMark}), filled(511, 'a', "\r\n\r\n")},
+  };
+  expectEach(cases);
+}
+
 TEST_P(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
   const PrintCase cases[] = {
       // 7 blocks gather 3584 bytes, the 8th makes 4096; the 9th is never read.
@@ -112,14 +147,51 @@ TEST_P(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
                  filled(512, 'a'), filled(512, 'a'), filled(512, 'a'), filled(512, 'a'),
                  "zz" + endMark}),
        filled(4096, 'a', "\r\n")},
-      // The limit counts the converted text: 256 bytes a block here.
+      // The limit counts the converted text: 256 bytes a block here, each pair 13 10
+      // one line end.
       {"converted text",
+       [] {
+         std::string file(memoBlockSize, '\0');
+         for (int i = 0; i < 16 * 256; ++i) file += i % 2 == 0 ? "a\r" : "\n";
+         return file + "zz" + endMark;
+       }(),
+       [] {
+         std::string lines;
+         for (int i = 0; i < 16 * 128; ++i) lines += "a\r\n";
+         return lines + "\r\n";
+       }()},
+      // A lone line feed becomes a 13 and is no shorter: 8 blocks make 4096 bytes.
+      {"lone line feeds count as line ends",
        [] {
          std::string file(memoBlockSize, '\0');
          for (int i = 0; i < 16 * 256; ++i) file += "a\n";
          return file + "zz" + endMark;
        }(),
-       filled(4096, 'a', "\r\n")},
+       [] {
+         std::string lines;
+         for (int i = 0; i < 8 * 256; ++i) lines += "a\r\n";
+         return lines + "\r\n";
+       }()},
+      // The gathered text is 4000 bytes after eight blocks of 500 bytes once
+      // converted (letters and pairs 13 10, the eighth ending in a 13 whose LF is
+      // first in the ninth): only the ninth takes it past, 511 bytes more.
+      {"exactly 4000 bytes, then a block",
+       [] {
+         std::string file(memoBlockSize, '\0');
+         std::string pairs;
+         for (int pair = 0; pair < 12; ++pair) pairs += "\r\n";
+         for (int block = 0; block < 7; ++block) file += std::string(488, 'a') + pairs;
+         file += std::string(487, 'a') + pairs + "\r";
+         file += "\n" + std::string(511, 'b');
+         return file + "zz" + endMark;
+       }(),
+       [] {
+         std::string pairs;
+         for (int pair = 0; pair < 12; ++pair) pairs += "\r\n";
+         std::string text;
+         for (int block = 0; block < 7; ++block) text += std::string(488, 'a') + pairs;
+         return text + std::string(487, 'a') + pairs + "\r\n" + std::string(511, 'b') + "\r\n";
+       }()},
   };
   expectEach(cases);
 }

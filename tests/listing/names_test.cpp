@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/run_state.h"
+#include "support/run_failure.h"
 
 namespace kalmirox::listing {
 namespace {
@@ -68,6 +69,37 @@ TEST_F(NamesTest, TableFileNameCutsAtTheFirstDotOfTheFilesOwnName) {
     text::TextValue table = tableFileName(c.name);
     EXPECT_EQ(table.view(), c.table);
     EXPECT_EQ(memoFileName(table).view(), c.memo);
+  }
+}
+
+// The table file name takes the room its steps make: the upper-cased name beside
+// the name, then the joined result beside both; a cut name makes its first bytes
+// beside them as well. With one byte of room less, the last text does not fit.
+TEST(NameRoomTest, TheTableFileNameTakesTheRoomOfTheTextsItsStepsMake) {
+  using text::roomFor;
+  const std::string uncut(19600, 'a');
+  const std::string cut = uncut + ".txt";
+  struct Case {
+    const char* name;
+    const std::string& typed;
+    int room;  // beside the name itself
+  } cases[] = {
+      {"no dot: upper-cased, then joined", uncut, roomFor(19600) + roomFor(19604)},
+      {"a dot: upper-cased, its first bytes, then joined", cut,
+       roomFor(19604) + roomFor(19600) + roomFor(19604)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int spare : {0, -1}) {
+      run::RunState fresh;
+      const text::TextValue name(c.typed);
+      ASSERT_TRUE(text::theStore().tryTake(text::theStore().free() - c.room - spare));
+      if (spare == 0) {
+        EXPECT_EQ(tableFileName(name).view(), std::string(19600, 'A') + ".DBF");
+      } else {
+        EXPECT_FAILURE(tableFileName(name), run::FailureCode::outOfStringSpace);
+      }
+    }
   }
 }
 

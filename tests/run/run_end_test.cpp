@@ -48,6 +48,14 @@ void runsOutOfStorage(std::string_view) {
   console::writeItem("x", false);
   throw std::bad_alloc();
 }
+void listsNotWhatWasAsked(std::string_view) {
+  console::writeItem("x", false);
+  noteNotListed();
+}
+void listsNotWhatWasAskedThenOverflows(std::string_view) {
+  noteNotListed();
+  overflows("");
+}
 
 TEST(RunEndTest, EachEndIsReportedWhereTheStreamStandsAndGivesItsStatus) {
   struct Case {
@@ -62,6 +70,9 @@ TEST(RunEndTest, EachEndIsReportedWhereTheStreamStandsAndGivesItsStatus) {
       {"no storage: failure 7 at the step", runsOutOfStorage,
        "x" + support::failureReportText("Speicherkapazit\x84t reicht nicht aus", "0E5D:0210"),
        exitFailure},
+      {"a normal end that did not list what was asked", listsNotWhatWasAsked, "x", exitNotListed},
+      {"a failure after that keeps its own status", listsNotWhatWasAskedThenOverflows,
+       "x" + overflowReport, exitFailure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
