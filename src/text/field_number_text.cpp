@@ -137,8 +137,8 @@ static_assert(powersOfFive.size() > shownDigits - lowestPoint);
 // The 16 digits the general way prints for x = n / 10^k (6 above): those of y = n /
 // 10^k, rounded exactly; digits 0 where they leave x's decade, below it or carried
 // into the next, and for the smallest values (5 or the general way's steps decide
-// those). REQUIRES: 1 <=
-// n <= 2^53 of `count` digits, 1 <= k <= 22, lowestPoint <= count - k.
+// those). REQUIRES: 1 <= n <= 2^53 of `count` digits, 1 <= k <= 22, lowestPoint <=
+// count - k.
 [[gnu::noinline]] detail::SixteenDigits quotientDigits(std::uint64_t n, int count, int k) {
   const double y = static_cast<double>(static_cast<std::int64_t>(n)) /
                    detail::exactPowersOfTen[static_cast<std::size_t>(k)];
