@@ -2,7 +2,10 @@
 // numbers and the doubles they hold. Items are numbers read or rendered.
 #include <array>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <optional>
+#include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -156,6 +159,62 @@ void fieldNumberTextOfGeneralTexts(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * generalTexts.size()));
 }
 BENCHMARK(fieldNumberTextOfGeneralTexts);
+
+// Field texts as bench/'s tables hold them, thousands of different ones, so that no
+// branch learns them, written in place as the listing writes them: ids of 17 and 18
+// digits (IDS), 8 to 13 digits with 7 to 9 decimals (DECIMALS).
+std::string rightAligned(std::string text, std::size_t width) {
+  return std::string(width - text.size(), ' ') + text;
+}
+
+std::vector<std::string> idTexts() {
+  std::mt19937 random(20241223);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4096; ++i) {
+    std::string digits(1, static_cast<char>('1' + random() % 9));
+    while (digits.size() < 17 + static_cast<std::size_t>(i % 2)) {
+      digits += static_cast<char>('0' + random() % 10);
+    }
+    texts.push_back(rightAligned(digits, 18));
+  }
+  return texts;
+}
+
+std::vector<std::string> decimalTexts() {
+  std::mt19937 random(20241223);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4096; ++i) {
+    const int decimals = 7 + i % 3;
+    std::uint64_t limit = 1;
+    for (int d = 0; d < 8 + i % 3 + (i / 3) % 4; ++d) limit *= 10;
+    const std::uint64_t n = random() % limit * (limit / 4'000'000'000 + 1) % limit;
+    std::string digits = std::to_string(n);
+    while (static_cast<int>(digits.size()) <= decimals) digits.insert(0, "0");
+    digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
+    if (random() % 10 == 0) digits.insert(0, "-");
+    texts.push_back(rightAligned(digits, 15));
+  }
+  return texts;
+}
+
+void putFieldNumberTexts(benchmark::State& state, const std::vector<std::string>& texts) {
+  std::array<char, 32> out;
+  for (auto _ : state) {
+    for (const std::string& text : texts) {
+      benchmark::DoNotOptimize(putFieldNumberText(text, 0, out.data()));
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
+}
+
+void putFieldNumberTextOfIdTexts(benchmark::State& state) { putFieldNumberTexts(state, idTexts()); }
+BENCHMARK(putFieldNumberTextOfIdTexts);
+
+void putFieldNumberTextOfDecimalTexts(benchmark::State& state) {
+  putFieldNumberTexts(state, decimalTexts());
+}
+BENCHMARK(putFieldNumberTextOfDecimalTexts);
 
 }  // namespace
 }  // namespace kalmirox::text

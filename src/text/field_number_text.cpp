@@ -31,14 +31,16 @@
 //    x's digits scaled to 18 places, D = x * 10^(18-P) with 10^17 <= D < 10^18, that is
 //    D < reach(P) = 2^(maxExponent(P) + 1) * 10^(18-P), rounded up. The lower part of
 //    each decade passes; between 10 and 100 the values below 64 do.
-// 6. Where 5 does not pass (N at most 2^53), y = N / 10^k is worked out, one IEEE
-//    division of two exact doubles as in 1, and its 16 digits exactly: y = m * 2^q,
-//    and Y = y * 10^(16-P) = m * 5^(16-P) * 2^(q+16-P) in 128 bits, split into its
-//    whole part and the rest. When 10^15 <= Y (y is in x's decade, the one whose 16
-//    digits the general way prints) and Y rounds to X = x * 10^(16-P) with no tie
-//    (the rest is not half), the general way prints x's digits: it rounds the same
-//    Y, halves to even. 99.99 does not: its double is 99.98999999999999488...,
-//    nearer to 99.98999999999999 than to 99.99, and takes the general way's steps.
+// 6. For N at most 2^53, y = N / 10^k is worked out, one IEEE division of two exact
+//    doubles as in 1, and its 16 digits exactly: y = m * 2^q, and Y = y * 10^(16-P)
+//    = m * 5^(16-P) * 2^(q+16-P) in 128 bits, split into its whole part and the rest,
+//    rounded to nearest, halves to even, as the general way rounds the same Y. When
+//    10^15 <= Y (y is in x's decade, the one whose 16 digits the general way prints)
+//    and Y rounds to X = x * 10^(16-P), the general way prints x's digits; otherwise
+//    it prints Y's: 99.99's double is 99.98999999999999488..., nearer to
+//    99.98999999999999 than to 99.99. The one pass takes this for every such N and
+//    does not ask 5 first: which part of its decade a value lies in is a branch that
+//    misses for every other value of a column. 5 serves N above 2^53.
 // 7. A whole x of at most 2^53 (no point, no division) is a double: y = x.
 // 8. The digits the general way then prints are x's, in its fixed form, P <= 16 and no
 //    more than 16 places from the point to the last digit: the text's own digits
@@ -74,8 +76,9 @@ constexpr int lowestPoint = -15;
 constexpr int highestPoint = 16;
 constexpr int shownDigits = 16;
 
-constexpr std::array<std::uint64_t, 20> powersOfTen = detail::powersOf<std::uint64_t, 20>(10);
+using detail::powersOfTen;
 constexpr std::uint64_t lowestEighteenDigits = powersOfTen[17];
+using detail::digitCount;
 using detail::exactIntegerLimit;
 constexpr int highestDecimalPower = 9;
 
@@ -131,50 +134,66 @@ static_assert([] {
 using detail::powersOfFive;
 static_assert(powersOfFive.size() > shownDigits - lowestPoint);
 
-// Whether the general way prints the digits of x = n / 10^k (6 above): y = n / 10^k
-// is rounded to 16 digits exactly. REQUIRES: 1 <= n <= 2^53 of `count` digits,
-// 1 <= k <= 22, lowestPoint <= count - k.
-[[gnu::noinline]] bool roundsToOwnDigits(std::uint64_t n, int count, int k) {
-  const double y = static_cast<double>(n) / detail::exactPowersOfTen[static_cast<std::size_t>(k)];
+// The 16 digits the general way prints for x = n / 10^k (6 above): those of y = n /
+// 10^k, rounded exactly; digits 0 where they leave x's decade, below it or carried
+// into the next, and for the smallest values (5 or the general way's steps decide
+// those). REQUIRES: 1 <= n <= 2^53 of `count` digits, 1 <= k <= 22, lowestPoint <=
+// count - k.
+[[gnu::noinline]] detail::SixteenDigits quotientDigits(std::uint64_t n, int count, int k) {
+  const double y = static_cast<double>(static_cast<std::int64_t>(n)) /
+                   detail::exactPowersOfTen[static_cast<std::size_t>(k)];
   const auto bits = std::bit_cast<std::uint64_t>(y);  // y >= 10^-15: a normal double
   const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int q = static_cast<int>(bits >> 52) - 1075;
-  const int s = shownDigits - (count - k);  // 0 to 31
+  const int point = count - k;
+  const int s = shownDigits - point;  // 0 to 31
   const UInt128 scaled = UInt128{m} * powersOfFive[static_cast<std::size_t>(s)];
-  const int shift = q + s;  // Y = scaled * 2^shift
-  const std::uint64_t own = n * powersOfTen[static_cast<std::size_t>(shownDigits - count)];  // X
-  if (shift >= 0) return (scaled << shift) == own;
-  // Y is near X < 2^54 and scaled below 2^125: the shift is below 72 bits.
-  const UInt128 whole = scaled >> -shift;
-  const UInt128 rest = scaled & ((UInt128{1} << -shift) - 1);
-  const UInt128 half = UInt128{1} << (-shift - 1);
-  if (whole < powersOfTen[shownDigits - 1]) return false;  // y is in the decade beneath
-  return rest < half ? whole == own : rest > half && whole + 1 == own;
+  const int shift = q + s;  // Y = y * 10^s = scaled * 2^shift, near X = x * 10^s < 10^16
+  std::uint64_t digits = 0;
+  if (shift >= 0) {
+    digits = static_cast<std::uint64_t>(scaled << shift);  // Y is whole
+  } else {
+    // Y in 64.64 fixed point. Values below about 10^-12 need more than 64 bits of
+    // fraction: left undecided.
+    const int drop = -shift;
+    if (drop > 64) return {};
+    const UInt128 fixed = scaled << (64 - drop);
+    const auto whole = static_cast<std::uint64_t>(fixed >> 64);
+    const auto fraction = static_cast<std::uint64_t>(fixed);
+    constexpr std::uint64_t half = std::uint64_t{1} << 63;
+    if (whole < powersOfTen[shownDigits - 1]) return {};  // the decade beneath
+    // Ties to even, without a branch: texts round up and down at random.
+    digits = whole + ((fraction > half) | ((fraction == half) & (whole & 1)));
+  }
+  if (digits == powersOfTen[shownDigits]) return {};  // carried through all 16
+  return {digits, point};
 }
 
-// Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
-// above). REQUIRES: n of `count` digits, k from 1 to 22, P = count - k from
-// lowestPoint to highestPoint (the fixed form's decades, which the bounds cover).
-// The bound's test inline, the 128 bits out of line: measured on bench/'s plain
-// table, 17 instructions fewer a number with a point than as one call.
+// x's own 16 digits and point, as the general way would print them.
+detail::SixteenDigits ownDigits(std::uint64_t n, int count, int k) {
+  return {n * powersOfTen[static_cast<std::size_t>(shownDigits - count)], count - k};
+}
+
+// Whether the bound on the doubles' spacing shows that the general way prints the
+// digits of x = n / 10^k, rounded once (5 above). REQUIRES: n of `count` digits, k
+// from 1 to 22, P = count - k from lowestPoint to highestPoint (the fixed form's
+// decades, which the bounds cover).
 inline bool nearItsDouble(std::uint64_t n, int count, int k) {
   if (count > 18) return false;  // the 18-place scale takes no more
   const std::uint64_t scaled = n * powersOfTen[static_cast<std::size_t>(18 - count)];
-  if (scaled != lowestEighteenDigits &&
-      scaled < reaches[static_cast<std::size_t>(count - k - lowestPoint)]) {
-    return true;
-  }
-  return n <= exactIntegerLimit && roundsToOwnDigits(n, count, k);
+  return scaled != lowestEighteenDigits &&
+         scaled < reaches[static_cast<std::size_t>(count - k - lowestPoint)];
+}
+
+// Whether the general way prints the digits of x = n / 10^k, rounded once (5 and 6
+// above); the same REQUIRES.
+inline bool printsOwnDigits(std::uint64_t n, int count, int k) {
+  if (n > exactIntegerLimit) return nearItsDouble(n, count, k);
+  const detail::SixteenDigits shown = quotientDigits(n, count, k);
+  return shown.digits != 0 ? shown == ownDigits(n, count, k) : nearItsDouble(n, count, k);
 }
 
 // ---- the common texts, in one pass ----------------------------------------------
-
-// The decimal digits of 1 <= n < 10^19: the bit width times log10 2, rounded down,
-// is the count or one less; 1233 / 2^12 lies just below log10 2.
-int digitCount(std::uint64_t n) {
-  const int guess = (std::bit_width(n) * 1233) >> 12;
-  return guess + (n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
-}
 
 enum class Answer : std::uint8_t { shown, notPlain };
 
@@ -193,18 +212,23 @@ char* putNumberText(const NumberText& number, char* out) {
 // way's text.
 [[gnu::noinline]] char* putLargeWholeText(const char* first, int count, std::uint64_t digits,
                                           bool negative, char* out) {
+  // The double is a whole number too, below 10^19 < 2^64: its digits are rounded in
+  // integers.
   const double value = detail::plainDigitsValue(digits, 0, false);
-  const detail::SixteenDigits shown = detail::sixteenDigits(value);
-  const bool exponentForm = count > shownDigits;
-  const std::uint64_t scale = powersOfTen[static_cast<std::size_t>(
-      exponentForm ? count - shownDigits : shownDigits - count)];
-  const std::uint64_t own = exponentForm ? digits / scale : digits * scale;
-  if (shown.point != count || shown.digits - own > 1) {
+  const detail::SixteenDigits shown =
+      detail::integerSixteenDigits(static_cast<std::uint64_t>(value));
+  // With the shown digits in the same decade (16 <= count <= 19), shown.digits * 10^j -
+  // digits for j = count - 16 lies in (-10^j, 0] where they are the text's first 16,
+  // in (0, 10^j] where they are those one up; a product, not a division.
+  const std::uint64_t scale = powersOfTen[static_cast<std::size_t>(count - shownDigits)];
+  const auto over = static_cast<std::int64_t>(shown.digits * scale - digits);
+  const auto reach = static_cast<std::int64_t>(scale);
+  if (shown.point != count || over <= -reach || over > reach) {
     return putDoubleText(negative ? -value : value, out);
   }
-  const bool up = shown.digits != own;  // one added in the last place
+  const int up = over > 0 ? 1 : 0;  // one added in the last place
   *out++ = negative ? '-' : ' ';
-  if (!exponentForm) {  // all the digits, nines that carry turned to zeros
+  if (count == shownDigits) {  // the fixed form: all the digits, nines that carry turned to zeros
     byte_scan::copyShort(out, first, static_cast<std::size_t>(count));
     char* digit = out + count - 1;
     out += count;
@@ -224,8 +248,8 @@ char* putNumberText(const NumberText& number, char* out) {
     byte_scan::copyShort(out, first + 1, static_cast<std::size_t>(shownCount - 1));
     out += shownCount - 1;
   }
-  if (up) ++out[-1];
-  const int exponent = count - 1;  // 16 to 18
+  out[-1] = static_cast<char>(out[-1] + up);  // without a branch: at random
+  const int exponent = count - 1;             // 16 to 18
   *out++ = 'D';
   *out++ = '+';
   *out++ = static_cast<char>('0' + exponent / 10);
@@ -238,8 +262,7 @@ char* putNumberText(const NumberText& number, char* out) {
 // in the fixed form is left to the byte by byte steps below, which decide it the same way.
 // A `narrow` text, of at most 17 bytes, is always in the fixed form: its digits fit,
 // at most 16 of them with a point, so P <= 15, and its last digit stands at most 16
-// places after the point. Measured on bench/'s plain table: 11 instructions fewer a
-// number than with the tests made.
+// places after the point, so the tests for those are left out.
 constexpr std::size_t narrowText = 17;
 template <bool narrow>
 Answer oneDivisorNumberText(std::string_view text, char*& out) {
@@ -253,8 +276,7 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
   const char* const body = at;
   const char* point = end;  // none
   std::uint64_t digits = 0;
-  // The digits up to the point, then those after it: no test for the point per digit
-  // (measured on bench/'s plain table: 7 instructions fewer a number).
+  // The digits up to the point, then those after it: no test for the point per digit.
   auto readDigits = [&digits, end](const char* from) {
     return detail::takeDigits(from, end, digits);
   };
@@ -298,7 +320,23 @@ Answer oneDivisorNumberText(std::string_view text, char*& out) {
         return general();  // more than 16 digits, or the exponent form
       }
     }
-    if (!nearItsDouble(digits, count, k)) return general();
+    // Up to 2^53 the exact 16 digits, always: mostly the own ones, else printed as
+    // they are (99.99 as 99.98999999999999). The bound of 5 would spare their work
+    // for the lower part of each decade, but which part a value lies in is a branch
+    // that misses for every other value of a column.
+    if (digits > exactIntegerLimit) {
+      if (!nearItsDouble(digits, count, k)) return general();
+    } else {
+      const detail::SixteenDigits shown = quotientDigits(digits, count, k);
+      if (shown != ownDigits(digits, count, k)) {
+        if (shown.digits == 0) {
+          if (!nearItsDouble(digits, count, k)) return general();
+        } else {
+          out = detail::putSixteenDigitsText(shown, negative, out);
+          return Answer::shown;
+        }
+      }
+    }
   }
   // The own digits (8 above): from the first digit other than 0 (or the point, when
   // digits other than 0 follow it) to the last one (or to the point, when none does).
@@ -352,8 +390,8 @@ std::optional<int> straightSplit(const detail::PlainDecimal& plain, const Signif
   }
   const bool whole = split == plain.count;  // no point and no division
   if (whole ? plain.digits > exactIntegerLimit
-            : !nearItsDouble(plain.digits, plain.count - digits.first,
-                             plain.fractionDigits + decimalPower)) {
+            : !printsOwnDigits(plain.digits, plain.count - digits.first,
+                               plain.fractionDigits + decimalPower)) {
     return std::nullopt;
   }
   return split;
@@ -429,8 +467,6 @@ namespace {
 }  // namespace
 
 char* putFieldNumberText(std::string_view text, int decimalPower, char* out) {
-  // Measured on bench/'s tables: 184 instructions a call (208 before); where 5 does
-  // not pass, 6 spares two texts in three formatDouble's 280.
   if (decimalPower == 0) {
     const Answer answer = text.size() <= narrowText ? oneDivisorNumberText<true>(text, out)
                                                     : oneDivisorNumberText<false>(text, out);

@@ -98,15 +98,6 @@ constexpr int lowestUnitExponent = -1074;  // of the smallest subnormal
 constexpr std::uint64_t lowestSixteenDigits = 1'000'000'000'000'000;   // 10^15
 constexpr std::uint64_t beyondSixteenDigits = 10'000'000'000'000'000;  // 10^16
 
-constexpr std::array<std::uint64_t, 20> powersOfTen = powersOf<std::uint64_t, 20>(10);
-
-// The decimal digits of 1 <= n < 2^64: the bit width times log10 2, rounded down, is
-// the count or one less; 1233 / 2^12 lies just below log10 2.
-int digitCount(std::uint64_t n) {
-  const int guess = (std::bit_width(n) * 1233) >> 12;
-  return guess + (guess < 20 && n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
-}
-
 // n / 10^K rounded to nearest, ties to even; each K is a division by a constant.
 template <int K>
 std::uint64_t dividedRounded(std::uint64_t n) {
@@ -114,14 +105,13 @@ std::uint64_t dividedRounded(std::uint64_t n) {
   const std::uint64_t quotient = n / divisor;
   const std::uint64_t rest = n % divisor;
   const std::uint64_t half = divisor / 2;
-  return quotient + (rest > half || (rest == half && (quotient & 1) != 0) ? 1 : 0);
+  // 0 or 1 without a branch: ids round up or down at random.
+  return quotient + ((rest > half) | ((rest == half) & (quotient & 1)));
 }
 
-// A whole number m * 2^e below 2^64 rounded to 16 digits in integers. Ids and codes
-// of up to 19 digits read as such doubles.
-std::optional<SixteenDigits> wholeSixteenDigits(std::uint64_t m, int e) {
-  if (e > 11 || (e < 0 && (e <= -53 || std::countr_zero(m) < -e))) return std::nullopt;
-  const std::uint64_t n = e >= 0 ? m << e : m >> -e;
+}  // namespace
+
+SixteenDigits integerSixteenDigits(std::uint64_t n) {
   const int count = digitCount(n);
   std::uint64_t digits = 0;
   switch (count) {
@@ -138,10 +128,19 @@ std::optional<SixteenDigits> wholeSixteenDigits(std::uint64_t m, int e) {
       digits = dividedRounded<4>(n);
       break;
     default:  // 16 digits or fewer: exact
-      return SixteenDigits{n * powersOfTen[static_cast<std::size_t>(16 - count)], count};
+      return {n * powersOfTen[static_cast<std::size_t>(16 - count)], count};
   }
-  if (digits == beyondSixteenDigits) return SixteenDigits{lowestSixteenDigits, count + 1};
-  return SixteenDigits{digits, count};
+  if (digits == beyondSixteenDigits) return {lowestSixteenDigits, count + 1};
+  return {digits, count};
+}
+
+namespace {
+
+// A whole number m * 2^e below 2^64 rounded to 16 digits in integers; nothing for
+// any other. Ids and codes of up to 19 digits read as such doubles.
+std::optional<SixteenDigits> wholeSixteenDigits(std::uint64_t m, int e) {
+  if (e > 11 || (e < 0 && (e <= -53 || std::countr_zero(m) < -e))) return std::nullopt;
+  return integerSixteenDigits(e >= 0 ? m << e : m >> -e);
 }
 
 }  // namespace

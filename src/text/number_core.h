@@ -60,9 +60,19 @@ inline double plainValue(const PlainDecimal& plain) {
 struct SixteenDigits {
   std::uint64_t digits = 0;
   int point = 0;
+
+  bool operator==(const SixteenDigits&) const = default;
 };
 
 // REQUIRES: magnitude finite and above 0. `exactOnly` as for productNearestDouble.
 SixteenDigits sixteenDigits(double magnitude, bool exactOnly = false);
+
+// A whole number n >= 1 rounded to 16 significant digits, ties to even, in integers:
+// the digits of the double n where n is one.
+SixteenDigits integerSixteenDigits(std::uint64_t n);
+
+// The number text of a value whose magnitude rounds to `rounded`, with "-" in front
+// where it is negative: putDoubleText's bytes for it (text/number_format.cpp).
+char* putSixteenDigitsText(const SixteenDigits& rounded, bool negative, char* out);
 
 }  // namespace kalmirox::text::detail

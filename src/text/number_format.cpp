@@ -87,11 +87,14 @@ void setDigits(RoundedDecimal& out, std::uint64_t n, int point) {
   out.point = point;
 }
 
-RoundedDecimal roundToSixteenDigits(double magnitude) {
-  const detail::SixteenDigits rounded = detail::sixteenDigits(magnitude);
+RoundedDecimal roundedDecimal(const detail::SixteenDigits& rounded) {
   RoundedDecimal out;
   setDigits(out, rounded.digits, rounded.point);
   return out;
+}
+
+RoundedDecimal roundToSixteenDigits(double magnitude) {
+  return roundedDecimal(detail::sixteenDigits(magnitude));
 }
 
 // Writes a number text byte by byte, in place, into room for a NumberText's bytes;
@@ -182,6 +185,13 @@ char* putDoubleText(double value, char* out) {
   } else {
     putBody(text, roundToSixteenDigits(std::fabs(value)));
   }
+  return text.end();
+}
+
+char* detail::putSixteenDigitsText(const SixteenDigits& rounded, bool negative, char* out) {
+  TextBuilder text(out);
+  text.put(negative ? '-' : ' ');
+  putBody(text, roundedDecimal(rounded));
   return text.end();
 }
 

@@ -34,6 +34,19 @@ constexpr std::array<T, N> powersOf(T base) {
   return powers;
 }
 
+// 10^0 to 10^19: the powers of ten below 2^64.
+constexpr std::array<std::uint64_t, 20> powersOfTen = powersOf<std::uint64_t, 20>(10);
+
+// The decimal digits of 1 <= n < 2^64: the bit width times log10 2, rounded down, is
+// the count or one less; 1233 / 2^12 lies just below log10 2.
+constexpr int digitCount(std::uint64_t n) {
+  const int guess = (std::bit_width(n) * 1233) >> 12;
+  return guess + (guess < 20 && n >= powersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+static_assert(digitCount(1) == 1 && digitCount(9) == 1 && digitCount(10) == 2 &&
+              digitCount(999'999'999'999'999'999) == 18 &&
+              digitCount(1'000'000'000'000'000'000) == 19 && digitCount(~std::uint64_t{0}) == 20);
+
 // 5^0 to 5^32. The exact 16-digit roundings scale a double's significand m < 2^53
 // by one of them: m * 5^32 < 2^128 still.
 constexpr std::array<UInt128, 33> powersOfFive = powersOf<UInt128, 33>(5);
@@ -119,10 +132,17 @@ inline const char* takeDigits(const char* from, const char* end, std::uint64_t& 
   return from;
 }
 
-// The same by offsets in `bytes`.
-inline std::size_t takeDigits(std::string_view bytes, std::size_t offset, std::uint64_t& value) {
-  const char* const end = bytes.data() + bytes.size();
-  return static_cast<std::size_t>(takeDigits(bytes.data() + offset, end, value) - bytes.data());
+// The same by offsets in `bytes`, byte by byte: the plain texts that readNumber is
+// given mostly hold a few digits each side of the point, for which the test of a
+// word costs more than it saves.
+inline std::size_t takeDigitsByBytes(std::string_view bytes, std::size_t offset,
+                                     std::uint64_t& value) {
+  for (; offset < bytes.size(); ++offset) {
+    const unsigned digit = static_cast<unsigned char>(bytes[offset]) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
+  }
+  return offset;
 }
 
 // The plain form of `window` (which starts after the leading blanks), or nothing.
@@ -136,11 +156,11 @@ inline std::optional<PlainDecimal> scanPlainDecimal(std::string_view window) {
   // Digits and point together no more than the digit limit: the digits fit.
   if (window.size() > plainDigitLimit) return std::nullopt;
   plain.body = window;
-  plain.point = takeDigits(window, 0, plain.digits);
+  plain.point = takeDigitsByBytes(window, 0, plain.digits);
   plain.count = static_cast<int>(window.size());
   if (plain.point < window.size()) {
     if (window[plain.point] != '.' ||
-        takeDigits(window, plain.point + 1, plain.digits) != window.size()) {
+        takeDigitsByBytes(window, plain.point + 1, plain.digits) != window.size()) {
       return std::nullopt;
     }
     --plain.count;

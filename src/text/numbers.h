@@ -68,12 +68,13 @@ DecimalDigits roundDigits(const DecimalDigits& digits, int keep);
 // significant digits, is rounded to a double once only (a point in the text and a
 // decimalPower above 0 would round twice), and lies so near that double that the
 // double's 16 printed digits are the value's own (12.5, -1234.56, 0.05 and 99.98 are,
-// 99.99 is not: it prints as 99.98999999999999): a bound on the doubles' spacing
-// shows it for the lower part of each decade, the double's 16 digits worked out
-// exactly for the rest (text/field_number_text.cpp shows why both hold). The other
-// plain texts take the general way's own steps. Nothing for a text of any other form
-// and for another decimalPower: the caller then takes the general way. It never fails
-// (no plain text can fail to read) and takes no room.
+// 99.99 is not: it prints as 99.98999999999999): the double's 16 digits worked out
+// exactly show it up to 2^53, a bound on the doubles' spacing above it, and whole
+// texts above 2^53 round the integer their double holds (text/field_number_text.cpp
+// shows why each holds). Where the exact digits are not the text's own they are
+// printed; the other plain texts take the general way's own steps. Nothing for a text of any other
+// form and for another decimalPower: the caller then takes the general way. It never fails (no
+// plain text can fail to read) and takes no room.
 std::optional<NumberText> fieldNumberText(std::string_view text, int decimalPower);
 // The same bytes written at `out`, which has room for a NumberText's 32: their end,
 // or nullptr where fieldNumberText gives nothing. No byte past the end is written.

@@ -112,6 +112,13 @@ TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromThe
       {"9999 / 100: the same double", "9999", 2, " 99.98999999999999", false},
       {"a power of ten below one, its double just above it", "0.10", 0, " .1", true},
       {"a point and a division: two roundings", "12.5", 2, " .125", false},
+      // 2^49 + 0.25 lies halfway between two 16-digit decimals, and is the double of
+      // the three texts: ties go to the even one.
+      {"a tie at the 16th digit, to even: down", "562949953421312.3", 0, " 562949953421312.2",
+       false},
+      {"a tie at the 16th digit, to even: up", "562949953421312.7", 0, " 562949953421312.8", false},
+      {"a tie whose even neighbour is the text's own", "562949953421312.2", 0, " 562949953421312.2",
+       true},
       {"the exponent form below 10^-16", ".00000000000000012", 0, " 1.2D-16", false},
       {"17 significant digits, above 2^53", "1234567890.1234567", 0, " 1234567890.123457", false},
       {"16 digits above 2^53, even", "9007199254740994", 0, " 9007199254740994", false},

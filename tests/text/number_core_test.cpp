@@ -211,5 +211,35 @@ TEST_F(NumberCoreTest, DigitsOfTiesGoToEvenAndTheirNeighboursToTheNearer) {
   EXPECT_GT(ties, 20'000);
 }
 
+// Whole numbers rounded in integers, for every count of dropped digits: ties (which
+// no double above 2^53 is, so the doubles above never show them) go to the even
+// neighbour, the rest to the nearer, and nines carry into a new digit.
+TEST(IntegerSixteenDigitsTest, RoundsToNearestWithTiesToEven) {
+  const struct {
+    std::uint64_t n;
+    SixteenDigits shown;
+  } cases[] = {
+      {1, {1'000'000'000'000'000, 1}},
+      {4711, {4'711'000'000'000'000, 4}},
+      {9'999'999'999'999'999, {9'999'999'999'999'999, 16}},
+      {12'345'678'901'234'565, {1'234'567'890'123'456, 17}},  // a tie, to even: down
+      {12'345'678'901'234'575, {1'234'567'890'123'458, 17}},  // a tie, to even: up
+      {12'345'678'901'234'566, {1'234'567'890'123'457, 17}},
+      {123'456'789'012'345'650, {1'234'567'890'123'456, 18}},
+      {123'456'789'012'345'750, {1'234'567'890'123'458, 18}},
+      {123'456'789'012'345'649, {1'234'567'890'123'456, 18}},
+      {1'234'567'890'123'456'500, {1'234'567'890'123'456, 19}},
+      {1'234'567'890'123'457'500, {1'234'567'890'123'458, 19}},
+      {12'345'678'901'234'565'000u, {1'234'567'890'123'456, 20}},
+      {12'345'678'901'234'575'000u, {1'234'567'890'123'458, 20}},
+      {99'999'999'999'999'995, {1'000'000'000'000'000, 18}},  // a tie carried: 10^17
+      {99'999'999'999'999'994, {9'999'999'999'999'999, 17}},
+      {~std::uint64_t{0}, {1'844'674'407'370'955, 20}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(integerSixteenDigits(c.n), c.shown) << c.n;
+  }
+}
+
 }  // namespace
 }  // namespace kalmirox::text::detail
