@@ -27,6 +27,7 @@
 #include "support/temp_dir.h"
 #include "support/terminal_run.h"
 #include "support/tool_runner.h"
+#include "support/waiting_table.h"
 
 namespace kalmirox::support {
 namespace {
@@ -140,17 +141,16 @@ TEST_F(NoCursorControlTest, TheFailureReportAndTheKeyPromptShowTheirGlyphs) {
 }
 
 // Ctrl+C is the break: "*Unterbrochen*" behind the last output, then the key prompt.
+// The table comes through a FIFO whose writer stays silent after five records, so
+// the break finds the run still listing however fast the terminal takes the stream.
 TEST_F(NoCursorControlTest, TheBreakEndsTheListingWithTheKeyPrompt) {
-  TableSpec t;
-  t.field("NAME", 'C', 12);
-  for (int i = 0; i < 32767; ++i) t.record({"RECORD" + std::to_string(i)});
-  t.writeTo(dir_.path(), "LONG");
   for (const NoCursorControl& terminal : terminals) {
     SCOPED_TRACE(terminal.name);
     TempDir dir;
-    fs::create_hard_link(dir_.file("LONG.DBF"), dir.file("LONG.DBF"));
-    TerminalRun run(*tmux_, dir, 80, 25, TerminalRun::tool("long").first(terminal.setUp));
-    ASSERT_TRUE(run.waitFor("RECORD")) << run.screenText();
+    WaitingTable table(dir, 5);
+    TerminalRun run(*tmux_, dir, 80, 25, TerminalRun::tool("cust").first(terminal.setUp));
+    ASSERT_TRUE(run.waitFor("record 4")) << run.screenText();
+    table.awaitTaken();
     run.press("C-c");
     ASSERT_TRUE(run.waitFor("Beliebige Taste")) << run.screenText();
     std::this_thread::sleep_for(keyPromptPause);
