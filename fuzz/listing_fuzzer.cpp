@@ -167,7 +167,7 @@ void listTable(const Input& input, Roads roads, RunOutput& written) {
   run::RunState state(host);
   state.files.useWindows(roads == Roads::tool);
   run::runToItsEnd(state,
-                   roads == Roads::tool ? listing::runListing : listing::runListingStepByStep);
+                   roads == Roads::tool ? listing::runListing : listing::runReferenceListing);
   if (screen) screen->release();
 }
 

@@ -29,7 +29,7 @@ void runListing(std::string_view commandLine) {
   listing.run(commandLine);
 }
 
-void runListingStepByStep(std::string_view commandLine) {
+void runReferenceListing(std::string_view commandLine) {
   TableListing listing(false);
   listing.run(commandLine);
 }
@@ -43,7 +43,7 @@ void TableListing::run(std::string_view commandLine) {
   if (!listable) return;
   prepareFields();
   printStructureReport();
-  listRecords();
+  records_.listRecords(header_, fields_);
   noteMissingRecords();
   checkBreak(step::closeFiles);
   files::closeAllFiles();

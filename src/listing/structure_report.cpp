@@ -63,8 +63,8 @@ void TableListing::printFieldLine(int number, TextValue& typeName) {
 
   checkBreak(step::testTypeByte);
   // A type byte of no known type keeps the type name of the line before.
-  if (std::optional<FieldType> type = knownFieldType(field.type)) {
-    text::assignText(typeName, fieldTypeName(*type));
+  if (const FieldType type = fieldTypeOf(field.type); type != FieldType::other) {
+    text::assignText(typeName, fieldTypeName(type));
   }
 
   checkBreak(step::writeFieldLine);

@@ -34,7 +34,7 @@ FieldDescriptor decodeFieldDescriptor(std::span<const std::uint8_t, fieldDescrip
   return {bytes.first<fieldNameSize>(), bytes[11], bytes[16], bytes[17]};
 }
 
-std::optional<FieldType> knownFieldType(std::uint8_t typeByte) {
+FieldType fieldTypeOf(std::uint8_t typeByte) {
   switch (typeByte) {
     case 'C':
       return FieldType::character;
@@ -47,7 +47,7 @@ std::optional<FieldType> knownFieldType(std::uint8_t typeByte) {
     case 'M':
       return FieldType::memo;
     default:
-      return std::nullopt;
+      return FieldType::other;
   }
 }
 
@@ -63,6 +63,8 @@ std::string_view fieldTypeName(FieldType type) {
       return "Logical";
     case FieldType::memo:
       return "Memo";
+    case FieldType::other:
+      break;
   }
   return {};
 }

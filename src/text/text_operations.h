@@ -65,6 +65,30 @@ TextPiece middlePiece(const TextValue& t, std::int16_t position, std::int16_t co
 // intermediates, but the result is built once. REQUIRES: at least two pieces.
 TextValue concatPieces(std::span<const TextPiece> pieces);
 
+// The length of a chain's piece, and whether it is an intermediate (it takes room).
+struct PieceShape {
+  int length = 0;
+  bool intermediate = false;
+};
+// The most room concatPieces of pieces of these shapes holds beside what exists,
+// at the step that holds the most: the running result, the next piece and the
+// next result at once (the first piece alone before them).
+constexpr int concatPeakRoom(std::span<const PieceShape> pieces) {
+  auto room = [](const PieceShape& piece) {
+    return piece.intermediate ? roomFor(piece.length) : 0;
+  };
+  int length = pieces.front().length;
+  int held = room(pieces.front());
+  int peak = held;
+  for (const PieceShape& piece : pieces.subspan(1)) {
+    length += piece.length;
+    const int resultRoom = roomFor(length);
+    peak = held + room(piece) + resultRoom > peak ? held + room(piece) + resultRoom : peak;
+    held = resultRoom;
+  }
+  return peak;
+}
+
 inline std::int16_t textLength(TextArg t) { return t.length(); }
 TextValue oneByteText(int code);
 int firstByteCode(TextArg t);

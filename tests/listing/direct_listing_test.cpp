@@ -50,7 +50,7 @@ Listed listTable(const std::string& table, const std::string& memo, bool toolRoa
     state.files.useWindows(toolRoads);
     EXPECT_TRUE(state.texts.tryTake(takenRoom));
     listed.status =
-        run::runToItsEnd(state, toolRoads ? listing::runListing : listing::runListingStepByStep);
+        run::runToItsEnd(state, toolRoads ? listing::runListing : listing::runReferenceListing);
   }
   listed.out = output.bytes();
   return listed;

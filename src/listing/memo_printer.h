@@ -31,30 +31,36 @@ constexpr int memoTextLimit = 4000;
 constexpr int memoRoomBound = text::roomFor(memoBlockSize) + text::roomFor(memoTextLimit) +
                               text::roomFor(memoTextLimit + memoBlockSize);
 
-// The memo buffer and the texts of the gathering. They live as long as their
-// owner, the listing's state, for the whole run, and keep their room in the text
-// store from one memo field to the next. Their bytes are dead once a memo text is
-// written: each is given a new value before it is read again.
-class MemoText {
+// The printer of memo texts: it holds the memo buffer and the texts of the
+// gathering, which live as long as their owner, the listing's state, for the whole
+// run, and keep their room in the text store from one memo field to the next.
+// Their bytes are dead once a memo text is written: each is given a new value
+// before it is read again.
+class MemoPrinter {
  public:
+  // With `tool`, a memo text whose room is shown to fit goes the direct road, and
+  // the block number is read by its shortcut (text::readInteger32); without, every
+  // text is gathered step by step from the block number read the general way.
+  explicit MemoPrinter(bool tool = true) : tool_(tool) {}
+
   // Prints the memo text of the field; a block number below 1 (a blank field text
   // included) prints nothing. Failure 6 for a block number beyond the 32-bit range,
-  // failure 63 for a block whose position does not fit into 32 bits. On the direct
-  // road (the default) a memo text whose room is shown to fit is gathered by the
-  // direct listing (listing/direct_listing.h), else step by step.
+  // failure 63 for a block whose position does not fit into 32 bits.
   void print(const text::TextValue& fieldText);
-  // Whether memo texts may take the direct road; off, every one goes step by step.
-  void useDirectRoad(bool direct) { directRoad_ = direct; }
 
  private:
   // The 1-based position of block n, which begins at byte offset 512 * n; 0 for a
   // block whose position does not fit into 32 bits.
   static std::int32_t blockPosition(std::int32_t blockNumber);
+  std::int32_t readBlockNumber(const text::TextValue& fieldText) const;
   void printStepByStep(const text::TextValue& fieldText);
   void readBlock(std::int32_t blockNumber);  // into the block text
-  // The direct listing's gathering (direct_listing.cpp). Its texts end with the room
-  // the step-by-step gathering leaves them; their bytes no one reads again before
-  // the next gathering gives each a new value, and it does not keep them.
+  // The direct road: the steps of printStepByStep, in its order, with the block
+  // texts the memo file's bytes where they lie, written once, converted and in the
+  // stream's form, into lines kept only when the text is whole. It leaves the
+  // texts with the room the step-by-step gathering leaves them, their bytes dead.
+  // Taken at a stream's line start when the free room covers memoRoomBound, so
+  // that no step of it can fail for room.
   void printDirectly(const text::TextValue& fieldText);
   std::string_view lendBlock(std::int32_t blockNumber);
 
@@ -62,7 +68,7 @@ class MemoText {
   text::TextValue blockText_;
   text::TextValue gatheredText_;
   text::TextValue memoText_;
-  bool directRoad_ = true;
+  bool tool_;
 };
 
 }  // namespace kalmirox::listing
