@@ -30,7 +30,7 @@ const std::string shownPrompt = "Please enter the name of a database file";
 
 // A table CUST.DBF of one field and one record in `dir`.
 void writeCustomers(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 4).record({"ABCD"});
   t.writeTo(dir.path(), "CUST");
 }

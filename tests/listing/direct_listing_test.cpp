@@ -1,7 +1,6 @@
 // The direct listing against the step-by-step one: whole listings of generated
-// tables, through the tool's roads (the files' windows, the direct listing) and
-// through the reference roads (one exact read per request, every record and memo
-// text step by step), must write the same bytes and end with the same status:
+// tables, on the tool's road and on the reference road (support/listing_harness.h),
+// must write the same bytes and end with the same status:
 // tables of every field type and field text form, and tables whose records and
 // memo texts come near the text store's limit, where the direct listing must take
 // the step-by-step road exactly where it cannot show that the room fits.
@@ -14,61 +13,31 @@
 #include <string>
 #include <vector>
 
-#include "console/byte_sink.h"
-#include "listing/listing.h"
-#include "run/run_end.h"
-#include "run/run_state.h"
-#include "support/failure_text.h"
-#include "support/memory_file_system.h"
+#include "support/both_roads.h"
+#include "support/listing_harness.h"
 #include "support/table_builder.h"
 
 namespace kalmirox::listing {
 namespace {
 
-using support::TableSpec;
+using support::TableRecipe;
 
-struct Listed {
-  std::string out;
-  int status = 0;
-};
-
-// The whole listing of the table T (its files' bytes), on one road or the other,
-// with `takenRoom` of the text store held from the start, as other texts would.
-Listed listTable(const std::string& table, const std::string& memo, bool toolRoads,
-                 int takenRoom = 0) {
-  support::MemoryFileSystem files;
-  files.files["/WORK/T.DBF"].bytes = table;
-  files.files["/WORK/T.DBT"].bytes = memo;
-  console::StringSink output;
-  run::RunHost host;
-  host.commandLine = "t";
-  host.console.stream = &output;
-  host.fileSystem = &files;
-  Listed listed;
-  {
-    run::RunState state(host);
-    state.files.useWindows(toolRoads);
-    EXPECT_TRUE(state.texts.tryTake(takenRoom));
-    listed.status =
-        run::runToItsEnd(state, toolRoads ? listing::runListing : listing::runReferenceListing);
-  }
-  listed.out = output.bytes();
-  return listed;
+// The table T (its files' bytes) with `takenRoom` of the text store held from the
+// start, as other texts would.
+support::ListingInput tableT(const std::string& table, const std::string& memo, int takenRoom = 0) {
+  support::ListingInput input;
+  input.table = table;
+  input.memo = memo;
+  input.takenRoom = takenRoom;
+  return input;
 }
 
 void expectSameOnBothRoads(const std::string& table, const std::string& memo, int takenRoom = 0) {
-  const Listed reference = listTable(table, memo, false, takenRoom);
-  const Listed tool = listTable(table, memo, true, takenRoom);
-  EXPECT_EQ(tool.status, reference.status);
-  if (tool.out != reference.out) {
-    const auto difference =
-        std::mismatch(tool.out.begin(), tool.out.end(), reference.out.begin(), reference.out.end());
-    const auto at = static_cast<std::size_t>(difference.first - tool.out.begin());
-    ADD_FAILURE() << "the listings differ from byte " << at << " of " << reference.out.size()
-                  << ": the reference goes on "
-                  << testing::PrintToString(reference.out.substr(at, 80)) << ", the tool's "
-                  << testing::PrintToString(tool.out.substr(at, 80));
-  }
+  support::expectSameOnBothRoads(tableT(table, memo, takenRoom));
+}
+
+std::string referenceListing(const std::string& table, const std::string& memo, int takenRoom) {
+  return support::listInMemory(tableT(table, memo, takenRoom), support::Road::reference).out;
 }
 
 // ---- generated tables ---------------------------------------------------------
@@ -137,7 +106,7 @@ class Generator {
     }
   }
 
-  std::string memoNumber(TableSpec& table) {
+  std::string memoNumber(TableRecipe& table) {
     if (chance(oddPercent_)) {
       return oneOf(std::vector<std::string>{"4194304", "2147483648", "1e10", "5%"});
     }
@@ -153,7 +122,7 @@ class Generator {
     }
   }
 
-  std::string valueFor(char type, int width, TableSpec& table) {
+  std::string valueFor(char type, int width, TableRecipe& table) {
     std::string value;
     switch (type) {
       case 'C':
@@ -197,8 +166,8 @@ class Generator {
   }
 
   // A table of `fields` fields of widths from `widths`, with `records` records.
-  TableSpec table(int fields, std::pair<int, int> widths, int records, bool memoFields) {
-    TableSpec t;
+  TableRecipe table(int fields, std::pair<int, int> widths, int records, bool memoFields) {
+    TableRecipe t;
     std::vector<char> types;
     std::vector<int> sizes;
     for (int f = 0; f < fields; ++f) {
@@ -220,7 +189,7 @@ class Generator {
   }
 
   // The lies a table's header and files can tell.
-  void distort(TableSpec& t, int records) {
+  void distort(TableRecipe& t, int records) {
     if (chance(10)) t.header().recordCount = records + pick(1, 5);  // records past the end
     if (chance(5)) t.header().recordCount = pick(-3, records);
     if (chance(8)) t.header().recordLength = pick(0, 600);
@@ -239,7 +208,7 @@ TEST(DirectListingTest, GeneratedTablesListTheSameOnBothRoads) {
     SCOPED_TRACE(seed);
     Generator g(seed, 4);
     const int records = g.pick(0, 12);
-    TableSpec t = g.table(g.pick(1, 12), {0, g.chance(50) ? 12 : 60}, records, g.chance(70));
+    TableRecipe t = g.table(g.pick(1, 12), {0, g.chance(50) ? 12 : 60}, records, g.chance(70));
     g.distort(t, records);
     expectSameOnBothRoads(t.tableBytes(), t.memoBytes());
     if (HasFailure()) return;
@@ -260,12 +229,12 @@ TEST(DirectListingTest, WideRecordsAtTheStoresLimitListTheSameOnBothRoads) {
     Generator g(seed, 0);
     const int records = g.pick(1, 6);
     const bool wide = g.chance(30);
-    TableSpec t = g.table(wide ? g.pick(95, 125) : g.pick(1, 12),
-                          wide ? std::pair(200, 255) : std::pair(0, 255), records, true);
+    TableRecipe t = g.table(wide ? g.pick(95, 125) : g.pick(1, 12),
+                            wide ? std::pair(200, 255) : std::pair(0, 255), records, true);
     const int taken = wide ? g.pick(0, 12000) : g.pick(50000, 59400);
     expectSameOnBothRoads(t.tableBytes(), t.memoBytes(), taken);
     if (HasFailure()) return;
-    const std::string out = listTable(t.tableBytes(), t.memoBytes(), false, taken).out;
+    const std::string out = referenceListing(t.tableBytes(), t.memoBytes(), taken);
     failedForRoom += out.find(outOfRoom) != std::string::npos;
     listedWhole += out.find(" an Adresse ") == std::string::npos;
   }
@@ -278,7 +247,7 @@ TEST(DirectListingTest, WideRecordsAtTheStoresLimitListTheSameOnBothRoads) {
 // the table stops at another step: found by halving, since with less room it stops
 // no later.
 std::vector<int> roomThresholds(const std::string& table, const std::string& memo) {
-  auto reference = [&](int taken) { return listTable(table, memo, false, taken).out; };
+  auto reference = [&](int taken) { return referenceListing(table, memo, taken); };
   std::vector<int> thresholds;
   auto find = [&](auto&& self, int low, const std::string& atLow, int high,
                   const std::string& atHigh) -> void {
@@ -304,8 +273,8 @@ std::vector<int> roomThresholds(const std::string& table, const std::string& mem
 // of room first, behind memo texts of every shape, whose room lives on; and memo
 // texts that grow from record to record, so that the fields after them (side by
 // side, a date's chain) run out of room first in a later record.
-std::vector<TableSpec> roomEdgeTables() {
-  std::vector<TableSpec> tables(12);
+std::vector<TableRecipe> roomEdgeTables() {
+  std::vector<TableRecipe> tables(12);
   tables[0].field("D", 'D', 8);
   tables[1].field("A", 'L', 1).field("D", 'D', 8).field("B", 'L', 1).field("E", 'D', 6);
   tables[2].field("Z", 'C', 0).field("D", 'D', 3).field("N", 'N', 1, ' ');
@@ -314,7 +283,7 @@ std::vector<TableSpec> roomEdgeTables() {
   tables[5].field("C", 'C', 5).field("M", 'M', 10).field("D", 'D', 8).field("L", 'L', 1);
   tables[6].field("M", 'M', 10).field("M2", 'M', 10);
   tables[7].field("N", 'N', 10, 2).field("M", 'M', 10);
-  for (TableSpec* wide : {&tables[8], &tables[9]}) {
+  for (TableRecipe* wide : {&tables[8], &tables[9]}) {
     wide->field("M", 'M', 10);
     for (int f = 0; f < 40; ++f) wide->field("C" + std::to_string(f), 'C', 255);
   }
@@ -374,7 +343,7 @@ std::vector<TableSpec> roomEdgeTables() {
 // than the ones before them are where the direct listing's proof of room must give
 // way to the step-by-step listing.
 TEST(DirectListingTest, EveryStepThatFailsForRoomFailsOnBothRoadsAtTheSameRoom) {
-  std::vector<TableSpec> tables = roomEdgeTables();
+  std::vector<TableRecipe> tables = roomEdgeTables();
   for (std::uint32_t seed = 1; seed <= 120; ++seed) {
     Generator g(seed, 0);
     tables.push_back(g.table(g.pick(1, 6), {0, g.chance(50) ? 10 : 255}, g.pick(1, 3), true));
