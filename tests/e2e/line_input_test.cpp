@@ -151,6 +151,25 @@ TEST(LineInputRedirected, ThreeHundredCharactersBeepThriceAndKeep252) {
             prompt + "\a\a\a" + line + "\r\n");
 }
 
+// Each key of no meaning (Ctrl+G) beeps: a bell byte on standard output. With the
+// prompt before them, the bells fill the stream's 64 KiB buffer to its last byte
+// and one more follows; then the typed name is echoed and its table listed. Every
+// byte arrives, in order, as a few bells give them.
+TEST(LineInputRedirected, BellsAcrossAFullStreamBufferLoseNoByte) {
+  TempDir dir;
+  writeCustomers(dir);
+  constexpr std::size_t bufferBytes = 64 * 1024;
+  const std::string few = typedFrom(dir, "\a\acust\r").out;
+  for (std::size_t bells : {bufferBytes - prompt.size(), bufferBytes - prompt.size() + 1}) {
+    SCOPED_TRACE(bells);
+    RunResult r = typedFrom(dir, std::string(bells, '\a') + "cust\r");
+    ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+    EXPECT_TRUE(r.out == prompt + std::string(bells, '\a') + few.substr(prompt.size() + 2))
+        << "the output differs from the few bells' " << r.out.size() << " bytes against "
+        << few.size() + bells - 2;
+  }
+}
+
 // Whatever redirected input holds, the run ends: with a line, a beep or failure
 // 62, never with a hang or a crash. No byte of a path separator or drive is
 // sent, so whatever name comes out stays in the test's own directory.

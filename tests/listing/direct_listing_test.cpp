@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/both_roads.h"
+#include "support/failure_text.h"
 #include "support/listing_harness.h"
 #include "support/table_builder.h"
 
@@ -274,7 +275,7 @@ std::vector<int> roomThresholds(const std::string& table, const std::string& mem
 // texts that grow from record to record, so that the fields after them (side by
 // side, a date's chain) run out of room first in a later record.
 std::vector<TableRecipe> roomEdgeTables() {
-  std::vector<TableRecipe> tables(12);
+  std::vector<TableRecipe> tables(13);
   tables[0].field("D", 'D', 8);
   tables[1].field("A", 'L', 1).field("D", 'D', 8).field("B", 'L', 1).field("E", 'D', 6);
   tables[2].field("Z", 'C', 0).field("D", 'D', 3).field("N", 'N', 1, ' ');
@@ -295,6 +296,11 @@ std::vector<TableRecipe> roomEdgeTables() {
         {tables[10].memo(std::string(length, 'm')), std::string(255, 'c'), std::string(255, 'b')});
     tables[11].record({tables[11].memo(std::string(length, 'm')), "T", "19940315"});
   }
+  // No memo text in the first record: the second's memo texts take their room
+  // first there, and the date after them is the step that runs out.
+  tables[12].field("M", 'M', 10).field("L", 'L', 1).field("D", 'D', 8);
+  tables[12].record({"", "T", "19940315"});
+  tables[12].record({tables[12].memo("m"), "T", "19940315"});
   const std::string longText(4600, 'x');
   // The most a gathering holds: eight blocks that shed the line feeds of 96 pairs
   // 13 10 (4000 bytes gathered), then a whole block appended beside them.
@@ -350,7 +356,7 @@ TEST(DirectListingTest, EveryStepThatFailsForRoomFailsOnBothRoadsAtTheSameRoom) 
   }
   int tested = 0;
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    SCOPED_TRACE(i < 12 ? "edge table " + std::to_string(i) : "seed " + std::to_string(i - 11));
+    SCOPED_TRACE(i < 13 ? "edge table " + std::to_string(i) : "seed " + std::to_string(i - 12));
     const std::string table = tables[i].tableBytes();
     const std::string memo = tables[i].memoBytes();
     for (int threshold : roomThresholds(table, memo)) {
@@ -364,6 +370,73 @@ TEST(DirectListingTest, EveryStepThatFailsForRoomFailsOnBothRoadsAtTheSameRoom) 
     if (HasFailure()) return;
   }
   EXPECT_GT(tested, 4000);  // the sweep found the steps to test
+}
+
+// ---- the faults that slipped past -----------------------------------------------
+// Each of these tables lists differently on the two roads with a one-line fault in
+// the direct road's plan, the number shortcut or the room of a printer's steps,
+// which the generated tables above did not catch.
+
+const std::string overflow =
+    "\x9A"
+    "berlauf";
+const std::string outOfRoom = "Platz f\x81r Zeichenkette nicht ausreichend";
+
+// The field position passes 32767 by one, after the last field; the plan must
+// refuse the table. The first record is deleted, so the first record whose fields
+// are listed is the second, which the direct road would otherwise take.
+TEST(DirectListingTest, AFieldPositionPastItsLimitFailsInTheFirstListedRecordAfterTheFirst) {
+  support::TableRecipe t;
+  for (int f = 0; f < 128; ++f) t.field("C" + std::to_string(f), 'C', 255);
+  t.field("LAST", 'C', 126);  // 2 + 128 * 255 + 126 = 32768
+  t.header().recordLength = 12;
+  t.rawRecord("*deleted   ").rawRecord(" listed    ");
+  const std::string table = t.tableBytes();
+  const support::Listed listed = support::expectSameOnBothRoads(tableT(table, ""));
+  EXPECT_TRUE(listed.out.ends_with("\r\n\r\n" + support::failureReportText(overflow, "0E5D:0272")))
+      << testing::PrintToString(listed.out.substr(listed.out.size() - 120));
+}
+
+// Whole numbers of 19 and 20 digits, below and above 2^64, at every kind of decimal
+// count: the shortcut must leave those whose digits do not fit 64 bits to the
+// general way.
+TEST(DirectListingTest, NumbersAtTheShortcutsDigitBoundListTheSameOnBothRoads) {
+  const std::vector<std::string> texts = {
+      "18446744073709551615", "18446744073709551616", "18446744073709551617",
+      "99999999999999999999", "-1844674407370955162", "1844674407370955161",
+      "12345678901234567890", "10000000000000000000", "+9999999999999999999",
+      " 9223372036854775808", "36893488147419103232"};
+  for (const char decimalCount : {'\0', '0', '2', ' ', '\x05'}) {
+    SCOPED_TRACE(static_cast<int>(decimalCount));
+    support::TableRecipe t;
+    t.field("N", 'N', 20, decimalCount).field("C", 'C', 3);
+    for (const std::string& text : texts) t.record({text, "abc"});
+    const std::string table = t.tableBytes();
+    const support::Listed listed = support::expectSameOnBothRoads(tableT(table, ""));
+    EXPECT_TRUE(listed.status == 0) << listed.out;
+  }
+}
+
+// A memo field, then a logical and a date; the first record has no memo text, the
+// second the text "m": with the store nearly full, the reference runs out of room
+// at the second record's date, and so must the tool.
+TEST(DirectListingTest, ADateAfterAMemoFieldRunsOutOfRoomAtTheSameStepOnBothRoads) {
+  support::TableRecipe t;
+  t.field("M", 'M', 10).field("L", 'L', 1).field("D", 'D', 8);
+  t.record({"", "T", "19940315"});
+  t.record({t.memo("m"), "T", "19940315"});
+  const std::string table = t.tableBytes();
+  const std::string memo = t.memoBytes();
+  const std::string atTheDate = support::failureReportText(outOfRoom, "0E5D:0300");
+  int failedAtTheDate = 0;
+  for (int threshold : roomThresholds(table, memo)) {
+    for (int taken : {threshold - 1, threshold, threshold + 1}) {
+      SCOPED_TRACE(taken);
+      const support::Listed listed = support::expectSameOnBothRoads(tableT(table, memo, taken));
+      failedAtTheDate += listed.out.ends_with("\r\n-1 \r\n" + atTheDate);
+    }
+  }
+  EXPECT_GT(failedAtTheDate, 0);  // the sweep came to the second record's date
 }
 
 }  // namespace
