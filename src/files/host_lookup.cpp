@@ -56,8 +56,8 @@ struct Found {
 Found findEntry(const std::string& directory, const std::vector<std::string_view>& spellings,
                 FileSystem& host) {
   // The exact first spelling is the listing's first choice: where the host has it,
-  // the directory is not listed. A directory of thousands of tables cost each run a
-  // listing of them all (2.7 times pgdbf's start, 3000 names).
+  // the directory is not listed, so a run in a directory of thousands of tables does
+  // not read all their names.
   if (host.hasEntry(joinedPath(directory, spellings.front()))) {
     return {std::string(spellings.front()), 0, false};
   }

@@ -82,8 +82,7 @@ class ReadWindow {
                             std::size_t length) {
     // What the window holds lies within the promised size and is no longer than the
     // window, and an empty or switched-off window holds nothing: a request it holds
-    // needs no other test. Inline, for most requests are held: 3% fewer
-    // instructions on bench/'s MEMO.
+    // needs no other test. Inline, for most requests are held.
     if (holds(offset, length)) return bytes_.get() + (offset - start_);
     return serveOther(host, handle, offset, length);
   }
