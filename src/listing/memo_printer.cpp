@@ -57,11 +57,11 @@ void MemoPrinter::printStepByStep(const TextValue& fieldText) {
   checkBreak(step::readFirstBlock);
   readBlock(blockNumber);
   checkBreak(step::findFirstEndMark);
-  std::int16_t mark = text::findText(blockText_, endMark);
-  if (mark > 0) {
+  std::int16_t markPosition = text::findText(blockText_, endMark);
+  if (markPosition > 0) {
     checkBreak(step::writeOneBlockMemo);
-    // The block text's first mark - 1 bytes.
-    text::assignMiddleBytes(memoText_, blockText_, 1, static_cast<std::int16_t>(mark - 1));
+    // The block text's first markPosition - 1 bytes.
+    text::assignMiddleBytes(memoText_, blockText_, 1, static_cast<std::int16_t>(markPosition - 1));
     convertLineBreaks(memoText_);
     writeItem(memoText_, true);
     return;
@@ -88,10 +88,11 @@ void MemoPrinter::printStepByStep(const TextValue& fieldText) {
           true);
       return;
     }
-    mark = text::findText(blockText_, endMark);
-    if (mark > 0) {
+    markPosition = text::findText(blockText_, endMark);
+    if (markPosition > 0) {
       checkBreak(step::appendLastBlock);
-      text::assignMiddleBytes(blockText_, blockText_, 1, static_cast<std::int16_t>(mark - 1));
+      text::assignMiddleBytes(blockText_, blockText_, 1,
+                              static_cast<std::int16_t>(markPosition - 1));
       convertLineBreaks(blockText_, endedInBreak);
       text::appendText(gatheredText_, blockText_);
       checkBreak(step::writeGatheredMemo);

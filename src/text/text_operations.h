@@ -46,8 +46,11 @@ void appendText(TextValue& variable, const TextValue& tail);
 // takes no room, or an intermediate made for the chain (a part of a held text),
 // whose room counts from its turn in the chain until the step that consumes it.
 struct TextPiece {
-  TextPiece(std::string_view literal) noexcept : bytes(literal) {}  // NOLINT: implicit by design
-  TextPiece(const char* literal) noexcept : bytes(literal) {}       // NOLINT
+  // A literal is a piece as it stands (NOLINTs: implicit by design).
+  TextPiece(std::string_view literal) noexcept  // NOLINT(google-explicit-constructor)
+      : bytes(literal) {}
+  TextPiece(const char* literal) noexcept  // NOLINT(google-explicit-constructor)
+      : bytes(literal) {}
   static TextPiece intermediate(std::string_view bytes) noexcept {
     TextPiece piece(bytes);
     piece.isIntermediate = true;
