@@ -8,6 +8,11 @@
 
 namespace kalmirox::run {
 
+// The run's parts that check points, failures and the end notes act on; the run's
+// state (run/run_state.h) installs them while it exists.
+Control* detail::activeControl = nullptr;
+EndNotes* detail::activeEndNotes = nullptr;
+
 void raiseFailure(FailureCode code) { throw RunFailure::ordinary(code, currentStep()); }
 
 void noteForStandardError(std::string_view what) {

@@ -9,6 +9,10 @@
 
 namespace kalmirox::files {
 
+// The run's open files; the run's state (run/run_state.h) installs them while it
+// exists.
+OpenFileTable* detail::activeFiles = nullptr;
+
 OpenFileTable::~OpenFileTable() { closeAll(); }
 
 ByteFile* OpenFileTable::find(FileNumber number) {

@@ -4,22 +4,7 @@
 
 #include "run/check_point_requests.h"
 
-namespace kalmirox {
-
-// The accessors' targets: the parts of the RunState that exists now (the console
-// installs its own part, RunConsole).
-namespace run::detail {
-Control* activeControl = nullptr;
-EndNotes* activeEndNotes = nullptr;
-}  // namespace run::detail
-namespace text::detail {
-TextStore* activeStore = nullptr;
-}
-namespace files::detail {
-OpenFileTable* activeFiles = nullptr;
-}
-
-namespace run {
+namespace kalmirox::run {
 
 RunState::RunState() : RunState(RunHost{}) {}
 
@@ -44,5 +29,4 @@ RunState::Installation::~Installation() {
   files::detail::activeFiles = nullptr;
 }
 
-}  // namespace run
-}  // namespace kalmirox
+}  // namespace kalmirox::run

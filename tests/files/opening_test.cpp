@@ -13,8 +13,8 @@
 
 #include "files/files.h"
 #include "files_test_support.h"
-#include "run/run_state.h"
 #include "support/fifo.h"
+#include "support/files_state.h"
 #include "support/memory_file_system.h"
 
 namespace kalmirox::files {
@@ -43,7 +43,7 @@ std::string readText(FileNumber number, std::size_t length) {
 class OpenOnHostTest : public ::testing::Test {
  protected:
   ScratchDirectory scratch;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(OpenOnHostTest, AMissingFileIsCreatedEmptyUnderTheUpperCasedNameAndLeftBehind) {
@@ -287,7 +287,7 @@ class FakeHostTest : public ::testing::Test {
     host.files["/WORK/CUST.DBF"].bytes = "table";
   }
   MemoryFileSystem host;  // outlives the run's state, which closes through it
-  run::RunState state;
+  support::FilesState state;
 };
 
 using FallbackAccessTest = FakeHostTest;
@@ -388,7 +388,7 @@ TEST(DivertedStreamTest, AStandardStreamNamingTheFileOpenedIsPointedAtTheNullDev
     MemoryFileSystem host;
     host.files["/WORK/CUST.DBF"].bytes = "table";
     host.streamFiles = c.streams;
-    run::RunState state;
+    support::FilesState state;
     theFiles().useFileSystem(host);
     openFile("CUST.DBF", tableFileNumber);
     EXPECT_EQ(host.nulledStreams, c.nulled);
@@ -400,7 +400,7 @@ TEST(DivertedStreamTest, ATerminationWaitsFromTheHostsOpenUntilTheStreamsArePoin
   MemoryFileSystem host;
   host.files["/WORK/CUST.DBF"].bytes = "table";
   host.streamFiles = {{1, "/WORK/CUST.DBF"}};
-  run::RunState state;
+  support::FilesState state;
   theFiles().useFileSystem(host);
   std::vector<bool> deferredAt;  // at each open request and at the stream's pointing away
   auto deferred = [&] { deferredAt.push_back(state.control.terminationDeferred.load()); };
@@ -416,7 +416,7 @@ TEST(DivertedStreamTest, NoRoomForTheEntryIsReportedOnlyOnceTheStreamIsPointedAw
   MemoryFileSystem host;
   host.files["/WORK/CUST.DBF"].bytes = "table";
   host.streamFiles = {{1, "/WORK/CUST.DBF"}};
-  run::RunState state;
+  support::FilesState state;
   theFiles().useFileSystem(host);
   ASSERT_TRUE(text::theStore().tryTake(text::theStore().free() - openFileEntryRoom + 1));
   EXPECT_FAILURE(openFile("CUST.DBF", tableFileNumber), FailureCode::outOfMemory);
@@ -502,7 +502,7 @@ TEST(OpenFileTableTest, TheEndOfTheRunClosesEveryFileStillOpen) {
   host.files["/WORK/CUST.DBF"];
   host.files["/WORK/CUST.DBT"];
   {
-    run::RunState state;
+    support::FilesState state;
     theFiles().useFileSystem(host);
     openFile("CUST.DBF", tableFileNumber);
     openFile("CUST.DBT", memoFileNumber);
@@ -518,7 +518,7 @@ TEST(OpenFileTableTest, EachNumberFindsItsOwnEntryAndNoneOnceClosed) {
   host.files["/WORK/CUST.DBF"].bytes = "table";
   host.files["/WORK/CUST.DBT"].bytes = "memo";
   host.files["/WORK/OTHER.DBF"].bytes = "other";
-  run::RunState state;
+  support::FilesState state;
   theFiles().useFileSystem(host);
   openFile("CUST.DBF", tableFileNumber);
   openFile("CUST.DBT", memoFileNumber);

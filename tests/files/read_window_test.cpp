@@ -15,7 +15,7 @@
 
 #include "files/files.h"
 #include "files_test_support.h"
-#include "run/run_state.h"
+#include "support/files_state.h"
 #include "support/memory_file_system.h"
 
 namespace kalmirox::files {
@@ -101,7 +101,7 @@ std::vector<Outcome> performAll(const Files& files, const std::vector<Request>& 
   host.files[memoPath] = files.memo;
   host.largestPiece = files.largestPiece;
   host.readRefusals.assign(static_cast<std::size_t>(files.interruptions), EINTR);
-  run::RunState state;
+  support::FilesState state;
   theFiles().useFileSystem(host);
   theFiles().useWindows(windowed);
   openFile("T.DBF", tableFileNumber);
@@ -241,7 +241,7 @@ TEST(ReadWindowTest, AFileChangedUnderTheRunShowsWhatTheOneReadPathCouldHaveShow
     MemoryFileSystem host;
     std::string& file = host.files[tablePath].bytes;
     file = randomBytes(random, pick(random, 1, 600'000));
-    run::RunState state;
+    support::FilesState state;
     theFiles().useFileSystem(host);
     openFile("T.DBF", tableFileNumber);
 
@@ -310,7 +310,7 @@ class WindowFillTest : public ::testing::Test {
   }
 
   MemoryFileSystem host;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(WindowFillTest, FillsGrowWhileTheReaderGoesStraightOnAndStartSmallAfterAJump) {

@@ -8,7 +8,7 @@
 
 #include "files/files.h"
 #include "files_test_support.h"
-#include "run/run_state.h"
+#include "support/files_state.h"
 #include "support/memory_file_system.h"
 
 namespace kalmirox::files {
@@ -41,7 +41,7 @@ class ReadHostFileTest : public ::testing::Test {
     openFile("CUST.DBF", tableFileNumber);
   }
   testing::ScratchDirectory scratch;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(ReadHostFileTest, BytesPastTheEndReadAsZerosAndThePositionStopsAtTheEnd) {
@@ -108,7 +108,7 @@ class ReadFakeTest : public ::testing::Test {
     openFile("CUST.DBF", tableFileNumber);
   }
   MemoryFileSystem host;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(ReadFakeTest, EachReadIsOneRequestOfExactlyItsSizeAtItsOffset) {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "text/number_parts.h"
 #include "text/text.h"
 
@@ -74,7 +74,7 @@ class FieldNumberTextTest : public ::testing::Test {
         << "text \"" << text << "\"";
   }
 
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromTheirDigits) {

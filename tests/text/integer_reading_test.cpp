@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "support/run_failure.h"
 #include "text/text.h"
 
@@ -39,7 +39,7 @@ class IntegerReadingTest : public ::testing::Test {
     EXPECT_EQ(straight, general) << '"' << bytes << '"';
   }
 
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(IntegerReadingTest, BlockNumbersAndTheirNeighbours) {

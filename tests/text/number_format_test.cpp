@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
@@ -74,7 +74,7 @@ class NumberFormatTest : public ::testing::Test {
     }
   }
 
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(NumberFormatTest, IntegersHaveASignPositionAndNoLeadingZeros) {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "support/run_failure.h"
 #include "text/text.h"
 
@@ -71,7 +71,7 @@ class NumberReadingTest : public ::testing::Test {
         << expected << ")";
   }
 
-  run::RunState state;
+  support::TextState state;
 };
 
 struct ReadCase {
@@ -688,7 +688,7 @@ TEST_F(NumberReadingTest, ReadingNeedsNoRoomInTheStore) {
 
 class IntegerConversionTest : public ::testing::Test {
  protected:
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(IntegerConversionTest, ToInteger32RoundsHalvesToEven) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "support/run_failure.h"
 #include "text/text.h"
 
@@ -18,7 +18,7 @@ using support::failureOf;
 
 class TextOperationsTest : public ::testing::Test {
  protected:
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(TextOperationsTest, CutsGiveTheBytesTheirPositionsAndCountsName) {

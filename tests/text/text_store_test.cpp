@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "support/run_failure.h"
 #include "text/text.h"
 
@@ -18,7 +18,7 @@ using run::RunFailure;
 class TextStoreTest : public ::testing::Test {
  protected:
   int used() const { return theStore().used(); }
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(TextStoreTest, RoomIsLengthPlusTwoRoundedUpToEven) {
