@@ -1,5 +1,7 @@
 // The program flow: from the name of a table to the open files, the tested header
 // and the field table; then the structure report and the records.
+#include "listing/run_listing.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,6 @@
 #include "listing/listing.h"
 #include "listing/names.h"
 #include "listing/steps.h"
-#include "listing/table_listing.h"
 
 namespace kalmirox::listing {
 
@@ -42,7 +43,7 @@ void TableListing::run(std::string_view commandLine) {
   console::releaseHeldOutput();
   if (!listable) return;
   prepareFields();
-  printStructureReport();
+  printStructureReport(tableFileName_, header_.recordCount, lastUpdate_, fields_);
   records_.listRecords(header_, fields_);
   noteMissingRecords();
   checkBreak(step::closeFiles);
@@ -89,9 +90,7 @@ bool TableListing::openAndTest() {
 
 void TableListing::prepareFields() {
   checkBreak(step::takeDate);
-  year_ = header_.year;
-  month_ = header_.month;
-  day_ = header_.day;
+  lastUpdate_ = {header_.year, header_.month, header_.day};
   checkBreak(step::countFields);
   const std::int16_t fieldCount = fieldCountFor(header_.headerLength);
   checkBreak(step::createFieldTable);

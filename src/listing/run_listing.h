@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "listing/record_listing.h"
+#include "listing/structure_report.h"
 #include "listing/table_layout.h"
 #include "text/text.h"
 
@@ -29,18 +30,12 @@ class TableListing {
   void prepareFields();       // the date numbers, the field count, the field table
   void noteMissingRecords();  // a table file shorter than its records
 
-  // Structure report.
-  void printStructureReport();
-  void printFieldLine(int number, text::TextValue& typeName);
-
   text::TextValue name_;
   text::TextValue tableFileName_;
   text::TextValue memoFileName_;
   TableHeader header_;
-  std::int16_t year_ = 0;
-  std::int16_t month_ = 0;
-  std::int16_t day_ = 0;
-  FieldTable fields_;  // its count is the field count
+  LastUpdate lastUpdate_;  // the date numbers
+  FieldTable fields_;      // its count is the field count
   RecordListing records_;
 };
 
