@@ -44,9 +44,7 @@
 //    fails), whose record length is below 1, or whose records' lines need more
 //    than console::streamLinesLimit bytes has no plan: it is listed step by step.
 //
-// Where the rest of the argument stands: memo_printer.h (a memo text's direct
-// road), field_printers.h (each type's bytes and room), text/numbers.h (the number
-// shortcut), console.h (the stream's line start) and text/text_store.h (room).
+// The index of the whole argument that the roads agree is in listing.h.
 #pragma once
 
 #include <cstddef>

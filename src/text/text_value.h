@@ -82,7 +82,7 @@ class TextValue {
   // The variable's new value is its first `length` bytes, followed by NUL bytes
   // where it grows; its room is taken while the old value still exists. For a
   // variable whose bytes no one reads again before it is given another value, but
-  // whose room counts until then (the memo listing's texts, listing/memo_text.h):
+  // whose room counts until then (the memo listing's texts, listing/memo_printer.h):
   // only the bytes it gains are written. REQUIRES: length <= maxTextLength.
   void resize(std::size_t length) {
     replaceBytes(length, [length](std::string& b) { b.resize(length); });

@@ -12,17 +12,7 @@
 // to it; it needs nothing but the tool's library, so the fuzz target builds it
 // without the tests.
 //
-// Where the argument that the roads agree stands:
-//   listing/direct_listing.h    a record or run of fields taken directly: the texts
-//                               left out, the output, the check points, the plan
-//   listing/field_printers.h    each type's bytes on both roads and its steps' room
-//   listing/memo_printer.h      a memo text's direct road and its room bound
-//   listing/line_break_rule.h   the one line-break rule of both memo roads
-//   text/numbers.h, text/field_number_text.cpp  the number shortcut and its proof
-//   text/text_value.h           readInteger32, the block-number shortcut
-//   files/read_window.h         the files' windows against one exact read each
-//   console/console.h           the stream's line start (the direct road's lines)
-//   text/text_store.h           the room every text takes
+// The index of the argument that the roads agree is in listing/listing.h.
 #pragma once
 
 #include <cstdint>
