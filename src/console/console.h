@@ -110,6 +110,15 @@ void writeRunText(std::string_view text);
 bool atTheTerminal();
 // Switches the echo of console output to the printer on or off.
 void togglePrinterEcho();
+// Makes everything written so far visible before the run waits for bytes that may
+// be long in coming (a FIFO or terminal table, standard input): the screen shows
+// it, and the stream hands it to standard output, unless its bytes are held (see
+// releaseHeldOutput) or the listing's direct road has lines reserved in it.
+void showOutputSoFar();
+// After a stop gave the terminal back (SIGCONT): the terminal's mode the run keeps
+// is set again, in the terminal's foreground, and the screen repainted from what it
+// holds. From a check point or a wait, never from a signal handler.
+void resumeTerminal();
 
 // ---- the listing's direct road into the stream ---------------------------------
 //
@@ -252,8 +261,9 @@ class HostConsole {
   int standardOutputLoss() const;
   // Gives the terminal back as it was found. Doing it twice does nothing more.
   void release();
-  // The same from a signal handler (SIGTERM, SIGHUP): async-signal-safe. The run
-  // must end right after it.
+  // The same from a signal handler, for a signal that ends the run or stops it:
+  // async-signal-safe, and harmless again. After a stop, resumeTerminal takes the
+  // terminal again.
   static void releaseFromSignal() noexcept;
 
  private:

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/keyboard/terminal_keys.h"
 #include "text/byte_scan.h"
 
 namespace kalmirox::console {
@@ -63,6 +64,16 @@ void Console::setUp(const ConsoleSetup& setup) {
 void Console::flushOutput() {
   buffer_.flush();
   if (screen_ != nullptr) screen_->flush();
+}
+
+void Console::showOutputSoFar() {
+  if (!linesReserved_) buffer_.flush();
+  if (screen_ != nullptr) screen_->flush();
+}
+
+void Console::resumeTerminal() {
+  if (keyboard_ != nullptr) keyboard_->restoreMode();
+  if (screen_ != nullptr) screen_->repaint();
 }
 
 void Console::writeStartUpText(std::string_view bytes) {
@@ -348,6 +359,10 @@ bool atTheTerminal() {
 
 void togglePrinterEcho() { theConsole().togglePrinterEcho(); }
 
+void showOutputSoFar() { theConsole().showOutputSoFar(); }
+
+void resumeTerminal() { theConsole().resumeTerminal(); }
+
 // ---- the listing's direct road into the stream ---------------------------------
 
 static_assert(streamLinesLimit <= StreamBuffer::capacity);
@@ -361,10 +376,10 @@ bool streamAtLineStart() { return theConsole().streamAtLineStart(); }
 
 char* reserveStreamLines(std::size_t count) {
   assert(streamAtLineStart() && count <= streamLinesLimit);
-  return theConsole().streamSpace(count);
+  return theConsole().reserveLines(count);
 }
 
-void commitStreamLines(const char* end) { theConsole().commitStream(end); }
+void commitStreamLines(const char* end) { theConsole().commitLines(end); }
 
 char* detail::putStreamFormLine(std::string_view bytes, char* out) {
   // The column does not matter: the line end puts it back to 1.

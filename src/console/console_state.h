@@ -82,10 +82,22 @@ class Console {
   // Ends the stream's hold, if any: the held bytes go out, then the rest.
   void releaseHeldOutput() { buffer_.release(); }
 
-  // The direct road of console.h.
+  // The direct road of console.h. Between the reservation and its commit the
+  // buffer's bytes must not be handed over (showOutputSoFar leaves them).
   bool streamAtLineStart() const;
-  char* streamSpace(std::size_t count) { return buffer_.space(count); }
-  void commitStream(const char* end) { buffer_.commit(end); }
+  char* reserveLines(std::size_t count) {
+    linesReserved_ = true;
+    return buffer_.space(count);
+  }
+  void commitLines(const char* end) {
+    buffer_.commit(end);
+    linesReserved_ = false;
+  }
+
+  // showOutputSoFar of console.h.
+  void showOutputSoFar();
+  // resumeTerminal of console.h.
+  void resumeTerminal();
 
  private:
   // Whether bytes go straight into the stream buffer: the stream route, outside a typed line.
@@ -105,7 +117,8 @@ class Console {
   bool typedLine_ = false;
   bool glyphMode_ = false;
   bool printerEcho_ = false;
-  int streamColumn_ = 1;  // 1-based; may pass W + 1, the stream never wraps
+  bool linesReserved_ = false;  // the direct road writes into the buffer (reserveLines)
+  int streamColumn_ = 1;        // 1-based; may pass W + 1, the stream never wraps
   ScreenSurface* screen_ = nullptr;
   ByteSink* printer_ = nullptr;
   KeySource* keyboard_ = nullptr;

@@ -46,6 +46,11 @@ class ScreenSurface {
   virtual void setCursorShape(CursorShape shape) = 0;
   // Makes everything put so far visible.
   virtual void flush() = 0;
+  // Paints the whole text window again from what the screen holds, with the run's
+  // modes set anew, and makes it visible: for a terminal that the run gave back
+  // for a while (a stop) or whose picture was lost. Nothing before the screen is
+  // first used.
+  virtual void repaint() = 0;
   // Bytes as the host's own console output shows them (ScreenModel::putHostByte),
   // made visible at once: the failure report, "*Unterbrochen*" and the key prompt,
   // in code page 437, appear as their glyphs.

@@ -82,10 +82,11 @@ void TerminalSession::enterRunMode() {
     runMode_.c_cc[VQUIT] = pauseKey;
     runMode_.c_cc[VSUSP] = printerEchoKey;
   }
-  if (::tcsetattr(keyboardFd_, TCSANOW, &runMode_) != 0) return;
+  if (!setTerminalMode(keyboardFd_, runMode_)) return;
   keysAsSignals_ = mapKeys;
   // What the terminal made of it, so that the end compares like with like.
   ::tcgetattr(keyboardFd_, &runMode_);
+  keys_->keepMode(&runMode_);
   modeSet_ = true;
 }
 
@@ -94,19 +95,22 @@ void TerminalSession::release() {
   if (screen_ != nullptr) screen_->release();
   if (!modeSet_) return;
   modeSet_ = false;
+  keys_->keepMode(nullptr);
   keys_->returnTypeAhead();
   termios now{};
   if (::tcgetattr(keyboardFd_, &now) == 0 && sameMode(now, runMode_)) {
-    ::tcsetattr(keyboardFd_, TCSANOW, &found_);
+    setTerminalMode(keyboardFd_, found_);
   }
 }
 
 void TerminalSession::releaseFromSignal() noexcept {
-  TerminalSession* session = signalSession.exchange(nullptr);
+  const TerminalSession* session = signalSession.load();
   if (session == nullptr) return;
   if (session->screen_ != nullptr) session->screen_->releaseFromSignal();
-  // Also from inside the line input's raw mode: the mode found at the start.
-  if (session->modeSet_) ::tcsetattr(session->keyboardFd_, TCSANOW, &session->found_);
+  // Also from inside the line input's raw mode: the mode found at the start. Also
+  // when the shell has taken the terminal's foreground already: it may go on as
+  // soon as the rest of the job has stopped, before this stop's handler has run.
+  if (session->modeSet_) setTerminalMode(session->keyboardFd_, session->found_);
 }
 
 }  // namespace kalmirox::console

@@ -1,7 +1,8 @@
 // The terminal a run works at, from the start of the run to its end: found from
 // standard input and output, put into the run's mode, and given back as it was
 // found on every way out (the destructor, release(), and releaseFromSignal() for
-// the signals that end the process).
+// the signals that end the process) and for every stop (releaseFromSignal() too; the
+// keyboard's restoreMode and the screen's repaint make it the run's again).
 //
 // The terminal is the one of standard input, or of standard output when only that
 // is a terminal. The keyboard reads it on standard input, or on the terminal of
@@ -66,8 +67,9 @@ class TerminalSession {
   // input queue, then the termios found at the start, unless someone else changed
   // the terminal's mode meanwhile (then theirs stays). Doing it twice does nothing more.
   void release();
-  // Gives the terminal of the session that exists back from a signal handler
-  // (SIGTERM, SIGHUP): async-signal-safe. The run must end right after it.
+  // Gives the terminal of the session that exists back from a signal handler (one
+  // that ends the run, or stops it): async-signal-safe; doing it again does no harm.
+  // The session stays: after a stop, console::resumeTerminal takes the terminal again.
   static void releaseFromSignal() noexcept;
 
  private:

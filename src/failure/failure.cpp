@@ -26,6 +26,18 @@ void detail::servePendingRequests() {
   if (activeControl->serveRequests != nullptr) activeControl->serveRequests(requests);
 }
 
+void serveRequestsNow(unsigned bits) {
+  const unsigned requests = takeRequests(bits);
+  if (requests != 0 && detail::activeControl->serveRequests != nullptr) {
+    detail::activeControl->serveRequests(requests);
+  }
+}
+
+void prepareForWait() {
+  if (OutputShower show = detail::activeControl->showOutput; show != nullptr) show();
+  serveRequestsNow();
+}
+
 std::int16_t addInt16(std::int16_t a, std::int16_t b) {
   return toInt16(std::int32_t{a} + std::int32_t{b});
 }

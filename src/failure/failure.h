@@ -141,18 +141,24 @@ struct RunBreak {};
 // ---- check points ----------------------------------------------------------
 
 // What the special keys ask for. The keyboard watcher (a signal handler) only
-// sets these bits; the run acts on them at its next check point. The last is no
-// key: a SIGTERM or SIGHUP that came while the run was writing its stream.
+// sets these bits; the run acts on them at its next check point. The last two are
+// no keys: a signal that ends the run and came while the run was writing its
+// stream, and the end of a stop (SIGCONT), after which the terminal is the run's
+// again.
 enum RequestBit : unsigned {
   breakRequested = 1u << 0,
   pauseRequested = 1u << 1,
   printerEchoToggleRequested = 1u << 2,
   terminationRequested = 1u << 3,
+  resumeRequested = 1u << 4,
 };
 
 // What acts on the requests a check point finds pending (RequestBit, all taken at
 // once): it may hold the run (the pause) or end it (RunBreak, a termination).
 using RequestServer = void (*)(unsigned requests);
+// What makes everything written so far visible (the screen, the stream) before the
+// run waits for bytes that may be long in coming.
+using OutputShower = void (*)();
 
 // The run-control part of the run's state.
 struct Control {
@@ -162,6 +168,8 @@ struct Control {
   std::atomic<int> terminationSignal{0};
   // Installed with the run's state at start-up; without one, requests are dropped.
   RequestServer serveRequests = nullptr;
+  // Installed with the run's state too; without one, nothing is shown before a wait.
+  OutputShower showOutput = nullptr;
   // Set while a step must finish before a termination signal may end the run
   // (TerminationDeferral); the signal is then served at the next check point.
   std::atomic<bool> terminationDeferred{false};
@@ -191,7 +199,24 @@ inline void checkBreak(StepSite site) {
   }
 }
 
-// While it exists, a termination signal (SIGTERM, SIGHUP) does not end the run at
+// The requests a wait serves at once, when a signal interrupts it (a read of a FIFO,
+// a terminal or standard input) and before it begins: the break and a termination,
+// which end the run, and the end of a stop, which takes the terminal back. The
+// pause and the printer echo stay pending for the next check point: the waiting
+// step may hold lines of the stream not yet kept, which a pause would show.
+inline constexpr unsigned waitRequests = breakRequested | terminationRequested | resumeRequested;
+
+// Serves the pending requests among `bits` now, as a check point would, and leaves
+// the others pending.
+void serveRequestsNow(unsigned bits = waitRequests);
+
+// Before a wait for bytes that may be long in coming (a FIFO, a terminal, standard
+// input): everything the run has written so far is made visible, then the wait's
+// requests are served, so that one that came meanwhile (while that output was
+// written to a slow reader) is not kept waiting with it.
+void prepareForWait();
+
+// While it exists, a signal that ends the run (SIGTERM, SIGHUP, ...) does not end it at
 // once, writing out what the stream holds, but at the next check point: the
 // opening holds one from the moment the host opens a table or memo file until a
 // standard stream that names it is pointed away, so no byte reaches the file.

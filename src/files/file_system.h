@@ -39,6 +39,13 @@ struct OpenOutcome {
   std::optional<std::int64_t> size = std::nullopt;
 };
 
+// What listing a directory gave: all its names, or the refusal that kept the
+// whole of it from being seen.
+struct ListOutcome {
+  int error = 0;                        // 0 when every name was read
+  std::vector<std::string> names = {};  // "." and ".." left out; none after a refusal
+};
+
 struct ReadOutcome {
   int error = 0;          // 0 when the read was served
   std::size_t count = 0;  // bytes that came; 0 at the end of the file
@@ -51,8 +58,9 @@ class FileSystem {
   // The process's current directory as an absolute host path; nullopt when the
   // host cannot report it.
   virtual std::optional<std::string> currentDirectory() = 0;
-  // The names in a directory, "." and ".." left out; nullopt when it cannot be listed.
-  virtual std::optional<std::vector<std::string>> listDirectory(const std::string& path) = 0;
+  // The names in a directory. A refusal to open it or to read any part of it is
+  // reported, with no names: a listing is whole or it is none.
+  virtual ListOutcome listDirectory(const std::string& path) = 0;
   // Whether `path` names an entry of its directory by exactly its last component,
   // as that directory's listing would show it: a symbolic link counts as itself,
   // whether or not it leads anywhere. False when the host cannot tell.
@@ -71,6 +79,9 @@ class FileSystem {
   // file; from the stream, with no positioning, when offset is nullopt.
   virtual ReadOutcome read(FileHandle handle, std::span<std::uint8_t> area,
                            std::optional<std::int64_t> offset) = 0;
+  // Whether a read of `handle`, a stream (a FIFO, a device), would wait now: nothing
+  // to read yet, and its writer still there. False when the host cannot tell.
+  virtual bool readWouldWait(FileHandle handle) = 0;
   // Closes the handle; it is gone afterwards even when the host reports a refusal.
   virtual int close(FileHandle handle) = 0;
   // Whether `stream` (a standard stream's descriptor) names the same file as `handle`;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/open_file_table.h"
+#include "files/refusals.h"
 #include "text/text.h"
 
 namespace kalmirox::files {
@@ -48,10 +49,41 @@ Spellings spellingsOf(const NameComponent& component) {
 struct Found {
   std::optional<std::string> entry;  // the host's name
   std::size_t spelling = 0;          // the index of the spelling that found it
-  // Whether the whole directory was seen (listed), so that a spelling not found
-  // is not there in any case.
+  // Whether the whole directory was seen (listed, or found not to be there), so
+  // that a spelling not found is not there in any case.
   bool sawWholeDirectory = false;
 };
+
+std::string lowerCasedSpelling(std::string_view spelling) {
+  std::string lower(spelling);
+  std::transform(lower.begin(), lower.end(), lower.begin(), text::lowerCased);
+  return lower;
+}
+
+// Where a directory cannot be listed, only names asked for one by one can be
+// seen: each spelling as built, then lower-cased (as Unix programs name these
+// files), by the status of the entry, which needs no right to read the directory.
+Found findUnlisted(const std::string& directory, const std::vector<std::string_view>& spellings,
+                   FileSystem& host) {
+  for (std::size_t i = 0; i < spellings.size(); ++i) {
+    const std::string lower = lowerCasedSpelling(spellings[i]);
+    // The first spelling as built was asked for before the listing.
+    if (i > 0 && host.hasEntry(joinedPath(directory, spellings[i]))) {
+      return {std::string(spellings[i]), i, false};
+    }
+    if (lower != spellings[i] && host.hasEntry(joinedPath(directory, lower))) {
+      return {lower, i, false};
+    }
+  }
+  return {};
+}
+
+// A directory that is not there (or is no directory) is seen whole: it holds nothing.
+bool listedWhole(const ListOutcome& listing) {
+  if (listing.error == 0) return true;
+  const Refusal refusal = refusalOf(listing.error);
+  return refusal == Refusal::missingFile || refusal == Refusal::missingPath;
+}
 
 Found findEntry(const std::string& directory, const std::vector<std::string_view>& spellings,
                 FileSystem& host) {
@@ -61,20 +93,14 @@ Found findEntry(const std::string& directory, const std::vector<std::string_view
   if (host.hasEntry(joinedPath(directory, spellings.front()))) {
     return {std::string(spellings.front()), 0, false};
   }
-  if (std::optional<std::vector<std::string>> listing = host.listDirectory(directory)) {
-    for (std::size_t i = 0; i < spellings.size(); ++i) {
-      if (std::optional<std::string> entry = matchEntry(*listing, spellings[i])) {
-        return {std::move(entry), i, true};
-      }
-    }
-    return {std::nullopt, 0, true};
-  }
-  for (std::size_t i = 1; i < spellings.size(); ++i) {
-    if (host.hasEntry(joinedPath(directory, spellings[i]))) {
-      return {std::string(spellings[i]), i, false};
+  const ListOutcome listing = host.listDirectory(directory);
+  if (!listedWhole(listing)) return findUnlisted(directory, spellings, host);
+  for (std::size_t i = 0; i < spellings.size(); ++i) {
+    if (std::optional<std::string> entry = matchEntry(listing.names, spellings[i])) {
+      return {std::move(entry), i, true};
     }
   }
-  return {std::nullopt, 0, false};
+  return {std::nullopt, 0, true};
 }
 
 }  // namespace
@@ -105,17 +131,23 @@ HostPlace locateOnHost(const HostRoute& route, FileSystem& host) {
     if (found.entry) {
       spelling = spellings.tried[found.spelling];
       name = *found.entry;
+    } else if (!found.sawWholeDirectory) {
+      // What the directory holds is unknown: the component may be there in a
+      // spelling not asked for, and nothing is made beside it.
+      raiseFailure(FailureCode::pathFileAccessError);
     } else if (isFile) {
       if (!spellings.creatable) raiseFailure(FailureCode::badFileName);
       spelling = name = *spellings.creatable;
-    } else if (found.sawWholeDirectory) {
-      raiseFailure(dosName ? FailureCode::pathNotFound : FailureCode::badFileName);
     } else {
-      spelling = name = spellings.tried.front();  // the host's open judges it
+      raiseFailure(dosName ? FailureCode::pathNotFound : FailureCode::badFileName);
     }
     characters += spelling.size();
     place.path = joinedPath(place.path, name);
-    place.mayCreate = isFile && spellings.creatable.has_value();
+    // A missing file is made only where the look-up knows what the directory holds
+    // (it saw it whole), or under the entry it found as built (gone by the open, or
+    // a link that leads nowhere).
+    place.mayCreate =
+        isFile && spellings.creatable && (found.sawWholeDirectory || name == *spellings.creatable);
   }
   if (resolvedNameLength(route.components.size(), characters) > maxResolvedNameLength) {
     raiseFailure(FailureCode::badFileName);

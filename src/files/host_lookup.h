@@ -38,9 +38,11 @@ struct HostPlace {
 };
 
 // The host place of `route`. A spelling that the host has exactly is taken without
-// listing its directory, as the listing would prefer it. A directory that cannot
-// be listed is not searched: a component is passed on in its first spelling, which
-// the host's open judges, once no other spelling is there exactly.
+// listing its directory, as the listing would prefer it. In a directory that cannot
+// be listed (a refusal to open or to read it; one that is not there holds nothing)
+// each spelling is asked for as built and lower-cased; what none of them finds is
+// unknown, not missing: failure 75, and nothing is created. A missing file may be
+// created only where its directory was seen whole, or under the entry found.
 // Failure 76 (or 64, above) for a directory component that a listed directory
 // lacks, 64 for a missing file that may not be created, 64 for a resolved name of
 // more than 129 characters.

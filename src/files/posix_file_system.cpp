@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,23 @@ int waitInReads(int fd) {
   throw std::bad_alloc();
 }
 
+// Opening a directory on a network file system may be interrupted by a signal; the
+// request is made again.
+DIR* openDirectoryRetrying(const char* path) {
+  DIR* directory = nullptr;
+  do {
+    directory = ::opendir(path);
+  } while (directory == nullptr && errno == EINTR);
+  return directory;
+}
+
+// A listing that was refused, in part or whole, holds no names. One that ran out of
+// storage fails as an allocation does: that is no directory that cannot be listed.
+ListOutcome refusedListing(int error) {
+  if (error == ENOMEM) outOfStorage();
+  return {.error = error};
+}
+
 // Character devices and pipes are streams: they are never positioned.
 FileKind kindOf(const struct stat& status) {
   return S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) ? FileKind::characterDevice
@@ -100,16 +118,18 @@ class PosixFileSystem final : public FileSystem {
     return buffer;
   }
 
-  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
-    std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), &::closedir);
-    if (directory == nullptr && errno == ENOMEM) outOfStorage();  // not "cannot be listed"
-    if (directory == nullptr) return std::nullopt;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(directory.get())) {
+  ListOutcome listDirectory(const std::string& path) override {
+    std::unique_ptr<DIR, int (*)(DIR*)> directory(openDirectoryRetrying(path.c_str()), &::closedir);
+    if (directory == nullptr) return refusedListing(errno);
+    ListOutcome listing;
+    while (true) {
+      errno = 0;  // readdir tells its end from a refusal only by errno
+      const dirent* entry = ::readdir(directory.get());
+      if (entry == nullptr && errno != 0) return refusedListing(errno);
+      if (entry == nullptr) return listing;
       std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
+      if (name != "." && name != "..") listing.names.emplace_back(name);
     }
-    return names;
   }
 
   bool hasEntry(const std::string& path) override {
@@ -154,6 +174,11 @@ class PosixFileSystem final : public FileSystem {
                            : ::read(handle, area.data(), area.size());
     if (count < 0) return {.error = errno};
     return {.count = static_cast<std::size_t>(count)};
+  }
+
+  bool readWouldWait(FileHandle handle) override {
+    pollfd waiting{handle, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 0;
   }
 
   int close(FileHandle handle) override {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "failure/failure.h"
+
 namespace kalmirox::files {
 
 WholeRead readWhole(FileSystem& host, FileHandle handle, std::span<std::uint8_t> area,
@@ -13,7 +15,10 @@ WholeRead readWhole(FileSystem& host, FileHandle handle, std::span<std::uint8_t>
     std::optional<std::int64_t> at;
     if (offset) at = *offset + static_cast<std::int64_t>(whole.count);
     ReadOutcome outcome = host.read(handle, area.subspan(whole.count), at);
-    if (outcome.error == EINTR) continue;
+    if (outcome.error == EINTR) {
+      run::serveRequestsNow();  // a break asked for while the read waited ends it here
+      continue;
+    }
     if (outcome.error != 0) {
       whole.error = outcome.error;
       break;

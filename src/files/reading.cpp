@@ -23,12 +23,16 @@ ByteFile& openEntry(FileNumber number) {
 }
 
 // The one-read path: one request for the whole area (readWhole), whose refusal
-// ends the run by its cause and the file's kind. Returns the bytes that came.
+// ends the run by its cause and the file's kind. Returns the bytes that came. A
+// stream whose bytes are not there yet may keep the run waiting for long: whoever
+// watches sees everything listed so far meanwhile (run::prepareForWait).
 std::size_t readExactly(const ByteFile& file, std::span<std::uint8_t> area) {
   const bool disk = file.kind() == FileKind::disk;
+  FileSystem& host = theFiles().host();
   std::optional<std::int64_t> offset;
   if (disk) offset = file.offset();
-  WholeRead got = readWhole(theFiles().host(), file.handle(), area, offset);
+  if (!disk && host.readWouldWait(file.handle())) run::prepareForWait();
+  WholeRead got = readWhole(host, file.handle(), area, offset);
   if (got.error != 0) {
     raiseFailure(failureFor(got.error, disk ? Request::read : Request::readDevice));
   }

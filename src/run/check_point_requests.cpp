@@ -10,6 +10,7 @@ void serveCheckPointRequests(unsigned requests) {
   if ((requests & terminationRequested) != 0) {
     endByTermination(detail::activeControl->terminationSignal);
   }
+  if ((requests & resumeRequested) != 0) console::resumeTerminal();
   if ((requests & printerEchoToggleRequested) != 0) console::togglePrinterEcho();
   if ((requests & breakRequested) != 0) {
     console::discardTypeAhead();

@@ -6,10 +6,11 @@
 namespace kalmirox::run {
 
 // Acts on the requests a check point found: a termination that came while the run
-// wrote its stream ends the run by its signal; the printer echo is switched; a
-// break discards the keys typed ahead and ends the run (RunBreak); a pause holds
-// the run until a key. A termination comes before everything else; a break asked
-// for together with a pause ends the run without holding it first.
+// wrote its stream ends the run by its signal; after a stop the terminal is taken
+// again (console::resumeTerminal); the printer echo is switched; a break discards
+// the keys typed ahead and ends the run (RunBreak); a pause holds the run until a
+// key. A termination comes before everything else; a break asked for together
+// with a pause ends the run without holding it first.
 void serveCheckPointRequests(unsigned requests);
 
 }  // namespace kalmirox::run

@@ -1,6 +1,8 @@
 #include "run/host_session.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
@@ -17,6 +19,10 @@ namespace {
 // but a process-wide pointer.
 void* storageReserve = nullptr;
 
+// The actions the watcher's signals had before it, for the fatal signals' handler,
+// which hands each one back to its own.
+std::atomic<const std::array<struct sigaction, NSIG>*> actionsBefore{nullptr};
+
 void request(RequestBit bit) {
   if (detail::activeControl != nullptr) {
     detail::activeControl->requests.fetch_or(bit, std::memory_order_relaxed);
@@ -26,8 +32,9 @@ void request(RequestBit bit) {
 void onInterrupt(int) { request(breakRequested); }
 void onPauseKey(int) { request(pauseRequested); }
 void onPrinterEchoKey(int) { request(printerEchoToggleRequested); }
+void onContinue(int) { request(resumeRequested); }
 
-// The first of the termination signals that come while the run writes its stream.
+// The first of the ending signals that come while the run writes its stream.
 void requestTermination(int signal) {
   if (detail::activeControl == nullptr) return;
   int none = 0;
@@ -36,9 +43,9 @@ void requestTermination(int signal) {
 }
 
 // SA_RESETHAND has put the default action back and SA_NODEFER left the signal
-// unblocked, so a second one ends the process at once; the other termination
-// signal is blocked meanwhile (sa_mask). The raised signal ends the process. When
-// the run goes on to finish its write, or the step that defers a termination
+// unblocked, so a second one ends the process at once; the other ending signals
+// are blocked meanwhile (sa_mask). The raised signal ends the process. When the
+// run goes on to finish its write, or the step that defers a termination
 // (TerminationDeferral), it finds errno as the signal found it.
 void onTermination(int signal) {
   const int interruptedErrno = errno;
@@ -54,32 +61,130 @@ void onTermination(int signal) {
   ::raise(signal);
 }
 
-struct Handled {
-  int signal;
-  void (*handler)(int);
-  unsigned flags;
-  int alsoBlocked;  // while the handler runs; 0 for none
-};
-// The first two only once the terminal maps the pause and echo keys onto them.
-constexpr std::size_t pauseAndEchoSignals = 2;
-constexpr unsigned terminationFlags = SA_RESETHAND | SA_NODEFER;
-constexpr std::array<Handled, KeyboardWatcher::signalCount> handledSignals{{
-    {SIGQUIT, onPauseKey, 0, 0},
-    {SIGTSTP, onPrinterEchoKey, 0, 0},
-    {SIGINT, onInterrupt, 0, 0},
-    {SIGTERM, onTermination, terminationFlags, SIGHUP},
-    {SIGHUP, onTermination, terminationFlags, SIGTERM},
-    {SIGPIPE, nullptr, 0, 0},  // ignored
-    {SIGXFSZ, nullptr, 0, 0},  // ignored
-}};
+// The signal is blocked while its handler runs: raised again here, it comes once
+// the handler returns, to the action put back; a fault of an instruction comes
+// again by itself as the instruction runs again.
+void onFatal(int signal, siginfo_t* info, void*) {
+  console::HostConsole::releaseFromSignal();
+  struct sigaction before {};
+  before.sa_handler = SIG_DFL;
+  if (const auto* actions = actionsBefore.load(std::memory_order_relaxed); actions != nullptr) {
+    before = (*actions)[static_cast<std::size_t>(signal)];
+  }
+  ::sigaction(signal, &before, nullptr);
+  if (info == nullptr || info->si_code <= 0) ::raise(signal);  // sent by a process
+}
 
-void handle(const Handled& handled, struct sigaction* previous) {
+// The stop comes from the signal's own default action, while the handler waits
+// for it with the signal unblocked; the process goes on there. Where the host
+// discards the stop (an orphaned process group), it goes on at once. Either way the
+// terminal is to be the run's again.
+void onStop(int signal) {
+  const int interruptedErrno = errno;
+  console::HostConsole::releaseFromSignal();
+  struct sigaction own {};
+  struct sigaction stopping {};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  ::sigaction(signal, &stopping, &own);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::raise(signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the process stops here
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  ::sigaction(signal, &own, nullptr);
+  request(resumeRequested);
+  errno = interruptedErrno;
+}
+
+enum class Role : std::uint8_t {
+  breakKey,
+  pauseKey,
+  printerEchoKey,
+  ending,
+  fatal,
+  stop,
+  resume,
+  ignored,
+};
+
+struct Taken {
+  int signal;
+  Role role;
+};
+
+// The signals a watcher takes at its start, with their roles; the real-time
+// signals join the ending ones (their numbers are known only at run time). SIGQUIT
+// and SIGTSTP become the pause and printer-echo keys later, where the terminal
+// maps those keys onto them.
+constexpr Taken rolesAtStart[] = {
+    {SIGINT, Role::breakKey},  {SIGQUIT, Role::ending},  {SIGTSTP, Role::stop},
+    {SIGTTIN, Role::stop},     {SIGTTOU, Role::stop},    {SIGCONT, Role::resume},
+    {SIGHUP, Role::ending},    {SIGTERM, Role::ending},  {SIGUSR1, Role::ending},
+    {SIGUSR2, Role::ending},   {SIGALRM, Role::ending},  {SIGVTALRM, Role::ending},
+    {SIGPROF, Role::ending},   {SIGXCPU, Role::ending},  {SIGIO, Role::ending},
+#ifdef SIGPWR
+    {SIGPWR, Role::ending},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, Role::ending},
+#endif
+    {SIGSEGV, Role::fatal},    {SIGBUS, Role::fatal},    {SIGFPE, Role::fatal},
+    {SIGILL, Role::fatal},     {SIGABRT, Role::fatal},   {SIGTRAP, Role::fatal},
+    {SIGSYS, Role::fatal},     {SIGPIPE, Role::ignored}, {SIGXFSZ, Role::ignored},
+};
+
+template <class Each>
+void forEachRoleAtStart(Each each) {
+  for (const Taken& taken : rolesAtStart) each(taken.signal, taken.role);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal, Role::ending);
+}
+
+// Every signal that ends the run by its handler: blocked while one of them is served.
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  forEachRoleAtStart([&set](int signal, Role role) {
+    if (role == Role::ending) sigaddset(&set, signal);
+  });
+  return set;
+}
+
+struct sigaction actionFor(Role role) {
   struct sigaction action {};
-  action.sa_handler = handled.handler != nullptr ? handled.handler : SIG_IGN;
-  action.sa_flags = static_cast<int>(handled.flags);  // no SA_RESTART: waits see the signal
   sigemptyset(&action.sa_mask);
-  if (handled.alsoBlocked != 0) sigaddset(&action.sa_mask, handled.alsoBlocked);
-  sigaction(handled.signal, &action, previous);
+  switch (role) {
+    case Role::breakKey:
+      action.sa_handler = onInterrupt;
+      break;
+    case Role::pauseKey:
+      action.sa_handler = onPauseKey;
+      break;
+    case Role::printerEchoKey:
+      action.sa_handler = onPrinterEchoKey;
+      break;
+    case Role::ending:
+      action.sa_handler = onTermination;
+      action.sa_flags = SA_RESETHAND | SA_NODEFER;
+      action.sa_mask = endingSignals();
+      break;
+    case Role::fatal:
+      action.sa_sigaction = onFatal;
+      action.sa_flags = SA_SIGINFO;
+      break;
+    case Role::stop:
+      action.sa_handler = onStop;
+      for (int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&action.sa_mask, stop);
+      break;
+    case Role::resume:
+      action.sa_handler = onContinue;
+      break;
+    case Role::ignored:
+      action.sa_handler = SIG_IGN;
+      break;
+  }
+  return action;
 }
 
 // The new-handler while a StorageReserve exists.
@@ -119,27 +224,45 @@ StorageReserve::~StorageReserve() {
 
 void endByTermination(int signal) {
   console::flushOutput();
+  // Given back by the signal's handler already, the terminal may have been taken
+  // again since (a raw mode's end, a key wait).
+  console::HostConsole::releaseFromSignal();
   ::raise(signal);  // the default action, since the handler was reset
   std::_Exit(128 + signal);
 }
 
 KeyboardWatcher::KeyboardWatcher() {
-  for (std::size_t i = pauseAndEchoSignals; i < handledSignals.size(); ++i) {
-    handle(handledSignals[i], &previous_[i]);
+  actionsBefore.store(&previous_);
+  forEachRoleAtStart(
+      [this](int signal, Role role) { take(signal, actionFor(role), role == Role::ignored); });
+}
+
+void KeyboardWatcher::take(int signal, const struct sigaction& action, bool evenIfIgnored) {
+  const auto at = static_cast<std::size_t>(signal);
+  if (taken_.test(at)) {
+    ::sigaction(signal, &action, nullptr);
+    return;
   }
+  struct sigaction found {};
+  if (::sigaction(signal, nullptr, &found) != 0) return;  // no such signal here
+  const bool ignored = (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN;
+  if (ignored && !evenIfIgnored) return;
+  previous_[at] = found;
+  if (::sigaction(signal, &action, nullptr) == 0) taken_.set(at);
 }
 
 void KeyboardWatcher::watchPauseAndEchoKeys() {
-  if (pauseAndEchoWatched_) return;
-  for (std::size_t i = 0; i < pauseAndEchoSignals; ++i) handle(handledSignals[i], &previous_[i]);
-  pauseAndEchoWatched_ = true;
+  take(SIGQUIT, actionFor(Role::pauseKey));
+  take(SIGTSTP, actionFor(Role::printerEchoKey));
 }
 
 KeyboardWatcher::~KeyboardWatcher() {
-  std::size_t first = pauseAndEchoWatched_ ? 0 : pauseAndEchoSignals;
-  for (std::size_t i = first; i < handledSignals.size(); ++i) {
-    sigaction(handledSignals[i].signal, &previous_[i], nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (taken_.test(static_cast<std::size_t>(signal))) {
+      ::sigaction(signal, &previous_[static_cast<std::size_t>(signal)], nullptr);
+    }
   }
+  actionsBefore.store(nullptr);
 }
 
 }  // namespace kalmirox::run

@@ -11,19 +11,42 @@
 // relaxed fetch_or on a lock-free atomic); the check points act on them. Every other
 // key stays in the terminal's input queue as type-ahead.
 //
-// SIGTERM and SIGHUP first write the stream route's bytes collected so far (the
-// listing they hold is not lost), then give the terminal back
-// (HostConsole::releaseFromSignal) and end the process by the same signal, as
-// it would have ended without the handler. When one comes while the run is itself
-// writing those bytes, the handler leaves them to that write and the run ends by
-// the signal at its next check point (endByTermination). A second one ends the
-// process at once, also while the handler waits for a slow reader.
+// Every other signal whose default action ends the process, or stops it, is the
+// watcher's too, so that the terminal is never left in the run's mode:
+//   ending   SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+//            SIGIO, SIGPWR, SIGSTKFLT, the real-time signals, and SIGQUIT where it
+//            is no key: the stream route's bytes collected so far are written (the
+//            listing they hold is not lost), the terminal is given back
+//            (HostConsole::releaseFromSignal), and the same signal ends the process,
+//            as it would have without the handler. When one comes while the run is
+//            itself writing those bytes, the handler leaves them to that write and
+//            the run ends by the signal at its next check point (endByTermination).
+//            A second one ends the process at once, also while the handler waits
+//            for a slow reader; the other ending signals wait meanwhile.
+//   fatal    SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS: the terminal
+//            is given back, nothing more (the run's memory may be what failed), and
+//            the signal goes on to the action it had before the run: a fault comes
+//            again as its instruction runs again, a signal sent is sent again.
+//   stop     SIGTSTP where it is no key, SIGTTIN, SIGTTOU: the terminal is given back
+//            (HostConsole::releaseFromSignal), the process stops by the signal, and
+//            once it goes on the resume is asked for.
+//   SIGCONT  the resume request: the next check point or wait sets the run's
+//            terminal mode again and repaints the screen (console::resumeTerminal).
 // SIGPIPE is ignored: a write to a closed pipe fails and its bytes are lost.
 // SIGXFSZ is ignored: a write past the file-size limit fails (EFBIG), its bytes are
 // lost, and the run goes on to report it at its end.
+// SIGKILL and SIGSTOP cannot be caught: after them the terminal stays as the run
+// left it (a SIGCONT after SIGSTOP still sets it again and repaints). SIGCHLD,
+// SIGURG and SIGWINCH are ignored by default and left so.
+//
+// A signal that is ignored when the run starts (SIGHUP under nohup, SIGINT and
+// SIGQUIT in a script's background job) stays ignored: the watcher never takes it.
+// No handler is made with SA_RESTART: an interrupted wait (a read of a FIFO or of
+// the terminal) sees the signal and runs the check point of its wait.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <signal.h>
 
@@ -64,9 +87,11 @@ class StorageReserve {
   void (*previous_)() = nullptr;
 };
 
-// While it exists, the signals above are the watcher's. It is made before the
-// terminal is put into the run's mode, so that a termination at any time after
-// finds the handler that gives the terminal back.
+// While it exists, the signals above are the watcher's (SIGQUIT and SIGTSTP as the
+// ending and stop signals they are by default, until watchPauseAndEchoKeys), and
+// the actions they had before it come back with its end. It is made before the
+// terminal is put into the run's mode, so that an ending signal at any time after
+// finds the handler that gives the terminal back. One exists at a time.
 class KeyboardWatcher {
  public:
   KeyboardWatcher();
@@ -76,19 +101,20 @@ class KeyboardWatcher {
 
   // Takes SIGQUIT and SIGTSTP as the pause and printer-echo requests: only when the
   // terminal session maps those keys onto them; else the signals keep their own
-  // meaning (Ctrl+\ and Ctrl+Z act as they always do).
+  // meaning (Ctrl+\ ends the run and Ctrl+Z stops it, the terminal given back).
   void watchPauseAndEchoKeys();
 
-  // The signals listed above: SIGQUIT, SIGTSTP, SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ.
-  static constexpr std::size_t signalCount = 7;
-
  private:
-  std::array<struct sigaction, signalCount> previous_{};
-  bool pauseAndEchoWatched_ = false;
+  // Makes `action` the signal's, unless the signal was ignored at the start and
+  // `evenIfIgnored` is not set; the action before the first take is kept.
+  void take(int signal, const struct sigaction& action, bool evenIfIgnored = false);
+
+  std::array<struct sigaction, NSIG> previous_{};  // by signal number
+  std::bitset<NSIG> taken_;                        // the signals whose action is the watcher's
 };
 
-// Ends the run by the SIGTERM or SIGHUP that asked for it while the run was writing
-// its stream: writes what the stream still holds, then the signal ends the process.
+// Ends the run by the signal that asked for it while the run was writing its
+// stream: writes what the stream still holds, then the signal ends the process.
 [[noreturn]] void endByTermination(int signal);
 
 }  // namespace kalmirox::run

@@ -11,6 +11,7 @@ RunState::RunState() : RunState(RunHost{}) {}
 RunState::RunState(const RunHost& host)
     : installation_(this), commandLine(host.commandLine), console(host.console) {
   control.serveRequests = serveCheckPointRequests;
+  control.showOutput = console::showOutputSoFar;
   if (host.fileSystem != nullptr) files.useFileSystem(*host.fileSystem);
 }
 

@@ -1,7 +1,7 @@
 // What becomes of the listing when standard output cannot take it, and when the
 // run is ended from outside: a lost byte is reported at the end with status 74
-// (a closed pipe excepted), a full non-blocking output is waited for, and SIGTERM
-// and SIGHUP write what was listed before they end the run.
+// (a closed pipe excepted), a full non-blocking output is waited for, and every
+// signal that ends the run writes what was listed before it ends the run.
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -9,26 +9,16 @@
 #include <string>
 #include <thread>
 
-#include "support/fifo.h"
+#include "support/signal_lists.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
 #include "support/tool_runner.h"
+#include "support/waiting_table.h"
 
 namespace kalmirox::support {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A plain table of `records` records: the number, then two text lines each.
-TableRecipe plainTable(int records) {
-  TableRecipe t;
-  t.field("NO", 'N', 6).field("NAME", 'C', 30).field("TEXT", 'C', 200);
-  for (int i = 0; i < records; ++i) {
-    t.record({std::to_string(i), "record " + std::to_string(i),
-              std::string(150 + i % 50, static_cast<char>('a' + i % 26))});
-  }
-  return t;
-}
 
 RunResult listIn(const TempDir& dir) {
   return Invocation::tool().arg("cust").workingDirectory(dir.path()).run();
@@ -50,8 +40,8 @@ TEST(LostOutput, AFailedWriteIsReportedAndEndsWith74WhateverTheRunsOwnEnd) {
   const Case cases[] = {
       {"a normal end into a full disk", asItIs, 0, "exec \"$0\" cust >/dev/full",
        "No space left on device"},
-      {"a failure report into a full disk", [](TableRecipe& t) { t.header().recordCount = 40000; },
-       1, "exec \"$0\" cust >/dev/full", "No space left on device"},
+      {"a failure report into a full disk", [](TableRecipe& t) { t.header().recordCount = 40000; }, 1,
+       "exec \"$0\" cust >/dev/full", "No space left on device"},
       {"no dBASE III table into a full disk", [](TableRecipe& t) { t.header().version = 0x30; }, 65,
        "exec \"$0\" cust >/dev/full", "No space left on device"},
       {"a table shorter than its header into a full disk",
@@ -125,63 +115,27 @@ TEST(LostOutput, AFullNonBlockingOutputIsWaitedForAndLosesNothing) {
   EXPECT_EQ(r.err, "");
 }
 
-// A FIFO table that has delivered its header and its first `listed` records: the
-// tool lists them and then waits for the next record, which does not come.
-struct WaitingTable {
-  static constexpr int records = 10;
-
-  explicit WaitingTable(int listed) : fifo(dir.file("CUST.DBF")) {
-    TableRecipe t = plainTable(records);
-    t.terminator(std::nullopt);  // read as a stream, the records follow the descriptors
-    t.writeTo(files.path(), "CUST");
-    bytes = files.read("CUST.DBF");
-    const std::size_t recordLength = 1 + 6 + 30 + 200;
-    const std::size_t headerLength = bytes.size() - records * recordLength - 1;
-    fifo.write(bytes.substr(0, headerLength + listed * recordLength));
-    nextRecord = bytes.substr(headerLength + listed * recordLength, recordLength);
-  }
-
-  TempDir files;  // the same table as a file
-  TempDir dir;
-  Fifo fifo;
-  std::string bytes;
-  std::string nextRecord;
-};
-
-// The listing of the first `records` records: the lines of the structure report
-// and three lines per record, as the whole listing has them.
-std::string firstRecordsOf(const std::string& listing, int records) {
-  constexpr int structureLines = 4 + 3;
-  std::size_t end = 0;
-  for (int line = 0; line < structureLines + 3 * records; ++line) {
-    end = listing.find("\r\n", end) + 2;
-  }
-  return listing.substr(0, end);
-}
-
-TEST(Termination, SigtermAndSighupWriteTheListedBytesBeforeTheyEndTheRun) {
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    WaitingTable table(4);
-    const RunResult whole = listIn(table.files);
-    ASSERT_TRUE(whole.exitedWith(0)) << whole.describe();
-    RunningProcess run = Invocation::toolInShell("exec \"$0\" cust >OUT.LST")
-                             .workingDirectory(table.dir.path())
-                             .start();
+TEST(Termination, AnEndingSignalAtAWaitEndsTheRunWithTheListedBytesWritten) {
+  for (int signal : endingSignals()) {
+    SCOPED_TRACE(signalName(signal));
+    TempDir dir;
+    WaitingTable table(dir, 4);
+    RunningProcess run =
+        Invocation::toolInShell("exec \"$0\" cust >OUT.LST").workingDirectory(dir.path()).start();
     // Once the FIFO is empty and the tool sleeps, it waits for the fifth record.
-    while (table.fifo.unread() > 0) std::this_thread::sleep_for(1ms);
+    table.awaitTaken();
     ASSERT_TRUE(run.awaitSleeping());
     ASSERT_EQ(::kill(run.pid(), signal), 0);
     const RunResult r = run.finish();
     EXPECT_EQ(r.signal, signal) << r.describe();
-    EXPECT_EQ(table.dir.read("OUT.LST"), firstRecordsOf(whole.out, 4));
+    EXPECT_EQ(dir.read("OUT.LST"), firstRecordsOf(table.wholeListing(), 4));
   }
 }
 
-TEST(Termination, SigtermAndSighupWriteTheBytesHeldBeforeTheTableIsOpen) {
+TEST(Termination, AnEndingSignalWritesTheBytesHeldBeforeTheTableIsOpen) {
   const std::string echo(100 * 1024, 'e');  // more than the stream's buffer holds
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  for (int signal : endingSignals()) {
+    SCOPED_TRACE(signalName(signal));
     TempDir dir;
     // Into a file, the stream holds the echo and the prompt while the tool waits
     // for the name from a pipe that stays open.
@@ -200,12 +154,35 @@ TEST(Termination, SigtermAndSighupWriteTheBytesHeldBeforeTheTableIsOpen) {
   }
 }
 
-TEST(Termination, ASignalDuringAWriteEndsTheRunAfterItWithNothingLostOrTwice) {
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
+// The table comes through a FIFO, so that the test knows how many records the tool
+// has taken, and standard output is a pipe of one page that is not read before the
+// signal: the tool's first write of its buffer sleeps. Once the write is done, the
+// run ends at its next step, the record it was listing written too.
+TEST(Termination, AnEndingSignalDuringAWriteLetsEveryListedRecordArrive) {
+  for (int signal : endingSignals()) {
+    SCOPED_TRACE(signalName(signal));
     TempDir dir;
-    plainTable(4000).writeTo(dir.path(), "CUST");  // 1 MB of listing
-    const RunResult whole = listIn(dir);
+    WaitingTable table(dir, 600, 600);  // about 150 KB of listing
+    RunningProcess run =
+        Invocation::tool().arg("cust").workingDirectory(dir.path()).stdoutPipeSize(4096).start();
+    ASSERT_TRUE(run.awaitSleeping());
+    const int taken = table.recordsTaken();
+    ASSERT_LT(taken, 600);  // asleep in the write, not at the end of the FIFO
+    ASSERT_EQ(::kill(run.pid(), signal), 0);
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.signal, signal) << r.describe();
+    EXPECT_GT(r.out.size(), 4096u);
+    EXPECT_TRUE(r.out == firstRecordsOf(table.wholeListing(), taken))
+        << r.out.size() << " bytes, " << taken << " records taken";
+  }
+}
+
+TEST(Termination, ASignalDuringAWriteEndsTheRunAfterItWithNothingLostOrTwice) {
+  TempDir dir;
+  plainTable(4000).writeTo(dir.path(), "CUST");  // 1 MB of listing
+  const RunResult whole = listIn(dir);
+  for (int signal : endingSignals()) {
+    SCOPED_TRACE(signalName(signal));
     // Nobody reads the pipe before finish(): the tool fills it and then sleeps in a
     // write of its 64 KiB buffer.
     RunningProcess run = Invocation::tool().arg("cust").workingDirectory(dir.path()).start();
@@ -234,21 +211,21 @@ TEST(LostOutput, ABreakEndsTheRunWith130OrWith74WhenItsOutputWasLost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.redirection);
-    WaitingTable table(1);
-    const RunResult whole = listIn(table.files);
+    TempDir dir;
+    WaitingTable table(dir, 1);
     RunningProcess run = Invocation::toolInShell(std::string("exec \"$0\" cust ") + c.redirection)
-                             .workingDirectory(table.dir.path())
+                             .workingDirectory(dir.path())
+                             .timeout(10s)
                              .start();
-    while (table.fifo.unread() > 0) std::this_thread::sleep_for(1ms);
+    table.awaitTaken();
     ASSERT_TRUE(run.awaitSleeping());
-    // The break is served at the check point after the read, once the record comes.
+    // The break ends the read that waits for the next record, which never comes.
     ASSERT_EQ(::kill(run.pid(), SIGINT), 0);
-    table.fifo.write(table.nextRecord);
     const RunResult r = run.finish();
     EXPECT_TRUE(r.exitedWith(c.status)) << r.describe();
     EXPECT_EQ(r.err, c.err);
     if (c.status == 130) {
-      EXPECT_EQ(r.out, firstRecordsOf(whole.out, 1) + "*Unterbrochen*");
+      EXPECT_EQ(r.out, firstRecordsOf(table.wholeListing(), 1) + "*Unterbrochen*");
     }
   }
 }

@@ -13,12 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/fifo.h"
 #include "support/file_snapshot.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
 #include "support/terminal_run.h"
 #include "support/tool_runner.h"
+#include "support/unprivileged.h"
 
 namespace kalmirox::support {
 namespace {
@@ -67,15 +69,80 @@ TEST(NeverWrites, NoOutcomeChangesTheTableOrTheMemoFile) {
   }
 }
 
-TEST(NeverWrites, AReadOnlyTableListsFully) {
-  TempDir dir;
+std::string accessError(const char* address) {
+  return failureReportText("Pfad-/Datei-Zugriffsfehler", address);
+}
+
+// Modes bind only a user who is not root: the runs are made as one. A read-only
+// table lists fully, whatever standard streams are closed at the start (the null
+// device takes a closed one's number, so no stream can name the table); one the
+// user may only write is refused at its first read, one without access at its
+// opening; and every file stays as it was.
+TEST(NeverWrites, WhatTheModesAllowIsWhatTheRunReads) {
+  struct Case {
+    const char* name;
+    mode_t table;
+    mode_t memo;
+    std::vector<int> closed;  // standard streams closed at the start
+    int status;
+    std::string (*out)(const std::string& listing);
+  };
+  const auto whole = [](const std::string& listing) { return listing; };
+  const Case cases[] = {
+      {"read-only", 0444, 0444, {}, 0, whole},
+      {"read-only, standard input closed", 0444, 0444, {0}, 0, whole},
+      {"read-only, standard error closed", 0444, 0444, {2}, 0, whole},
+      {"read-only, standard input and error closed", 0444, 0444, {0, 2}, 0, whole},
+      {"a write-only table",
+       0200,
+       0444,
+       {},
+       1,
+       [](const std::string&) { return accessError("0E5D:005E"); }},
+      {"a table without access",
+       0,
+       0444,
+       {2},
+       1,
+       [](const std::string&) { return accessError("0E5D:0050"); }},
+      {"a write-only memo file",
+       0444,
+       0200,
+       {},
+       1,
+       [](const std::string& listing) {
+         return listing.substr(0, listing.find("one\r\ntwo")) + accessError("0E5D:041A");
+       }},
+      {"a memo file without access",
+       0444,
+       0,
+       {},
+       1,
+       [](const std::string&) { return accessError("0E5D:0086"); }},
+  };
+  UserDirectory dir;
   memoTable().writeTo(dir.path(), "CUST");
-  RunResult writable = Invocation::tool().arg("cust").workingDirectory(dir.path()).run();
-  for (const char* name : {"CUST.DBF", "CUST.DBT"}) ::chmod(dir.file(name).c_str(), 0444);
-  RunResult readOnly = Invocation::tool().arg("cust").workingDirectory(dir.path()).run();
-  ASSERT_TRUE(readOnly.exitedWith(0)) << readOnly.describe();
-  EXPECT_EQ(readOnly.out, writable.out);
-  EXPECT_NE(readOnly.out.find("two\r\n"), std::string::npos);
+  dir.handOver();
+  const Invocation lister =
+      Invocation::tool().arg("cust").workingDirectory(dir.path()).asUnprivilegedUser();
+  const RunResult writable = lister.run();
+  ASSERT_TRUE(writable.exitedWith(0)) << writable.describe();
+  ASSERT_NE(writable.out.find("two\r\n"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DirectorySnapshot files(dir.path());
+    ::chmod(dir.file("CUST.DBF").c_str(), c.table);
+    ::chmod(dir.file("CUST.DBT").c_str(), c.memo);
+    Invocation run = lister;
+    for (int fd : c.closed) run.closedStream(fd);
+    const RunResult r = run.run();
+    ::chmod(dir.file("CUST.DBF").c_str(), 0644);
+    ::chmod(dir.file("CUST.DBT").c_str(), 0644);
+    EXPECT_TRUE(r.exitedWith(c.status)) << r.describe();
+    EXPECT_EQ(r.out, c.out(writable.out));
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(files.changesSince(), ::testing::IsEmpty());
+  }
 }
 
 // A table with memo texts whose listing takes several of the stream's 64 KiB buffers.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "support/failure_text.h"
+#include "support/signal_lists.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
 #include "support/terminal_run.h"
 #include "support/tool_runner.h"
+#include "support/waiting_table.h"
 
 namespace kalmirox::support {
 namespace {
@@ -29,11 +32,13 @@ const fs::path sourceDir = KALMIROX_SOURCE_DIR;
 // press their key after it.
 constexpr auto keyPromptPause = 600ms;
 
-// What a run must give back: the termios found, the pane's modes, and in the bytes
-// the tool wrote, after its last change of a mode, the sequence that undoes it.
-void expectTerminalGivenBack(const TerminalRun& run) {
+// What a run must give back: the termios found (as the script noted it after the
+// tool, in stty.`noted` and stty-a.`noted`), the pane's modes, and in the bytes the
+// tool wrote, after its last change of a mode, the sequence that undoes it.
+void expectTerminalGivenBack(const TerminalRun& run, const std::string& noted = "after") {
   EXPECT_NE(run.file("stty.before"), "");
-  EXPECT_EQ(run.file("stty.after"), run.file("stty.before"));
+  EXPECT_EQ(run.file("stty." + noted), run.file("stty.before"));
+  EXPECT_EQ(run.file("stty-a." + noted), run.file("stty-a.before"));
   EXPECT_EQ(run.modes(), run.originalModes());
   std::string output = run.file("output.bin");
   auto undoneAfter = [&](const std::string& set, const std::string& undo) {
@@ -383,18 +388,140 @@ TEST_F(TerminalTest, CtrlCWithRedirectedInputIsStillABreak) {
   expectTerminalGivenBack(run);
 }
 
-TEST_F(TerminalTest, TerminationBySignalGivesTheTerminalBack) {
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
+// Under dash, which gives the terminal back to no one, every signal that ends the
+// run leaves the terminal as the run found it (termios, scroll region, auto-wrap,
+// cursor), whatever the run was painting when it came. SIGQUIT is the pause key of
+// a run that is a job of its own; inside a script it ends the run too.
+TEST_F(TerminalTest, EverySignalThatEndsTheRunGivesTheTerminalBack) {
+  struct Case {
+    int signal;
+    bool insideAScript;
+  };
+  std::vector<Case> cases;
+  for (int signal : endingSignals()) cases.push_back({signal, signal == SIGQUIT});
+  for (int signal : fatalSignals()) cases.push_back({signal, false});
+  writeLongTable(dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(signalName(c.signal));
     TempDir dir;
-    writeLongTable(dir);
-    TerminalRun run(*tmux_, dir, 80, 25, TerminalRun::tool("long"));
+    fs::create_hard_link(dir_.file("LONG.DBF"), dir.file("LONG.DBF"));
+    // No core file; and a sanitizer build's runtime, which would report a fault
+    // signal itself and end with its own status, leaves them to their default.
+    TerminalRun::Options tool = TerminalRun::tool("long").first(
+        "ulimit -c 0; export ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+    if (c.insideAScript) tool.insideAScript();
+    TerminalRun run(*tmux_, dir, 80, 25, tool);
     ASSERT_TRUE(run.waitFor("RECORD1")) << run.screenText();
-    pid_t tool = run.toolProcess();
-    ASSERT_GT(tool, 0);
-    ::kill(tool, signal);
-    ASSERT_EQ(run.awaitStatus(), 128 + signal);
+    pid_t process = run.toolProcess();
+    ASSERT_GT(process, 0);
+    ::kill(process, c.signal);
+    ASSERT_EQ(run.awaitStatus(), 128 + c.signal);
     expectTerminalGivenBack(run);
+  }
+}
+
+// A FIFO table whose writer pauses after five records: they are on the screen while
+// the run waits for the sixth, and the break, by its key or by kill -INT, ends the
+// wait there.
+TEST_F(TerminalTest, AWaitForAFifoTableShowsWhatCameAndTheBreakEndsIt) {
+  for (bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "Ctrl+C" : "kill -INT");
+    TempDir dir;
+    WaitingTable table(dir, 5);
+    TerminalRun run(*tmux_, dir, 80, 40, TerminalRun::tool("cust"));
+    ASSERT_TRUE(run.waitFor("record 4")) << run.screenText();
+    table.awaitTaken();
+    EXPECT_EQ(run.screen()[0], "Structure for database: CUST.DBF");
+    EXPECT_FALSE(run.shows("record 5"));
+    if (byKey) {
+      run.press("C-c");
+    } else {
+      ASSERT_EQ(::kill(run.toolProcess(), SIGINT), 0);
+    }
+    ASSERT_TRUE(run.waitFor("Beliebige Taste")) << run.screenText();
+    std::vector<std::string> rows = run.screen();
+    auto prompt = std::find(rows.begin(), rows.end(), "Beliebige Taste zum Fortsetzen drücken");
+    ASSERT_NE(prompt, rows.end());
+    ASSERT_NE(prompt, rows.begin());
+    EXPECT_EQ(*(prompt - 1), "*Unterbrochen*") << run.screenText();
+    std::this_thread::sleep_for(keyPromptPause);
+    run.type(" ");
+    ASSERT_EQ(run.awaitStatus(), 130);
+    expectTerminalGivenBack(run);
+  }
+}
+
+// The state of a process as /proc shows it ('S' asleep, 'T' stopped, ...); 0 when
+// it is gone.
+char stateOf(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+  std::string stat;
+  std::getline(file, stat);
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+// The one child of a process; 0 when it has none.
+pid_t childOf(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/task/" + std::to_string(process) +
+                     "/children");
+  pid_t child = 0;
+  file >> child;
+  return child;
+}
+
+// A stop of a run that is no job of its own (sh -c), by its key or by a signal to
+// its job: while it is stopped, the terminal is as the run found it; at fg the run
+// takes it again, repaints the screen from what it held over what the shell showed
+// meanwhile, and goes on.
+TEST_F(TerminalTest, AStopGivesTheTerminalBackAndTheContinueRepaintsTheScreen) {
+  struct Case {
+    const char* name;
+    int signal;  // to the job; 0: Ctrl+Z at the keyboard
+  };
+  const Case cases[] = {{"Ctrl+Z", 0}, {"SIGTTIN", SIGTTIN}, {"SIGTTOU", SIGTTOU}};
+  constexpr int rows = 40;
+  // The shell goes on once its job's leader (sh -c) has stopped; the termios is
+  // noted when the test has seen the tool stopped too.
+  const std::string whileStopped =
+      "while [ ! -e note ]; do sleep 0.02; done; stty -g > stty.stopped; "
+      "stty -a > stty-a.stopped; touch noted; "
+      "while [ ! -e resume ]; do sleep 0.02; done; "
+      "printf '\\033[2J\\033[Hthe shell meanwhile\\n'; fg; status=$?; "
+      "stty -g > stty.end; stty -a > stty-a.end";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WaitingTable table(dir, 5);
+    TerminalRun run(*tmux_, dir, 80, rows, TerminalRun::tool("cust").underShC().then(whileStopped));
+    ASSERT_TRUE(run.waitFor("record 4")) << run.screenText();
+    table.awaitTaken();
+    const std::vector<std::string> listed = run.screen();
+    const pid_t job = run.toolProcess();
+    const pid_t tool = childOf(job);
+    ASSERT_GT(tool, 0);
+    if (c.signal == 0) {
+      run.press("C-z");
+    } else {
+      ASSERT_EQ(::kill(-job, c.signal), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return stateOf(tool) == 'T'; })) << run.screenText();
+    std::ofstream(dir.file("note")).close();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(dir.file("noted")); })) << run.screenText();
+    EXPECT_EQ(run.file("stty.stopped"), run.file("stty.before"));
+    EXPECT_EQ(run.file("stty-a.stopped"), run.file("stty-a.before"));
+    EXPECT_EQ(run.modes(), run.originalModes());
+    std::ofstream(dir.file("resume")).close();
+    const auto window = [&] {
+      std::vector<std::string> now = run.screen();
+      return std::equal(now.begin(), now.begin() + rows - 1, listed.begin());
+    };
+    ASSERT_TRUE(waitUntil(window)) << run.screenText();
+    EXPECT_NE(run.modes(), run.originalModes());  // the run's own again
+    table.sendRest();
+    ASSERT_EQ(run.awaitStatus(), 0) << run.screenText();
+    EXPECT_TRUE(run.shows("record 9"));
+    expectTerminalGivenBack(run, "end");
   }
 }
 

@@ -1,7 +1,9 @@
 // Looking DOS names up among the host's case-sensitive names.
 #include "files/host_lookup.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,16 +188,58 @@ TEST_F(LocateOnHostTest, TheLimitOf129CountsEachComponentAsLookedUp) {
   EXPECT_EQ(path(name + "ABCDEFGHIJ"), directory + "/abcdefghij");
 }
 
-TEST_F(LocateOnHostTest, ADirectoryThatCannotBeListedPassesTheNameOn) {
-  // The current directory "/LOCKED" is not listable in the double: the host's open
-  // judges what follows, once no other spelling is there exactly.
-  EXPECT_EQ(locate("DATA\\CUST.DBF", "/LOCKED").path, "/LOCKED/DATA/CUST.DBF");
-  EXPECT_EQ(locate("DOCUMENTS\\CUST.DBF", "/LOCKED").path, "/LOCKED/DOCUMENT.S/CUST.DBF");
-  host.files["/LOCKED/PLACES_2024.DBF"];
-  const HostPlace exact = locate("places_2024.dbf", "/LOCKED");
-  EXPECT_EQ(exact.path, "/LOCKED/PLACES_2024.DBF");
-  EXPECT_FALSE(exact.mayCreate);
-  EXPECT_FAILURE(locate("places_2025.dbf", "/LOCKED"), FailureCode::badFileName);
+// A directory that cannot be listed shows only the names asked for: each spelling
+// as built, then lower-cased. What they do not find may be there in another case,
+// so it is failure 75 and nothing is made, whatever refused the listing.
+TEST_F(LocateOnHostTest, InADirectoryThatCannotBeListedOnlyTheNamesAskedForAreSeen) {
+  for (const char* directory : {"/LOCKED", "/LOCKED/document.s", "/LOCKED/documents"}) {
+    host.directories.insert(directory);
+  }
+  for (const char* file : {"/LOCKED/CUST.DBF", "/LOCKED/cust.dbt", "/LOCKED/Mixed.dbf",
+                           "/LOCKED/places_2024.dbf", "/LOCKED/document.s/X.DBF"}) {
+    host.files[file];
+  }
+  struct Case {
+    std::string_view name;
+    std::optional<std::string> path;  // else failure 75
+    bool mayCreate = false;
+  };
+  const Case cases[] = {
+      {"CUST.DBF", "/LOCKED/CUST.DBF", true},  // gone by the open, it is made again
+      {"CUST.DBT", "/LOCKED/cust.dbt"},
+      {"places_2024.dbf", "/LOCKED/places_2024.dbf"},
+      // The 8+3 form in lower case comes before the name as written.
+      {"Documents\\x.dbf", "/LOCKED/document.s/X.DBF", true},
+      {"MIXED.DBF", std::nullopt},
+      {"NEW.DBF", std::nullopt},
+      {"places_2025.dbf", std::nullopt},
+      {"NODIR\\X.DBF", std::nullopt},
+      {"NODIR\\", std::nullopt},
+  };
+  for (int refusal : {EACCES, EIO, ESTALE, EMFILE}) {
+    host.listingRefusals["/LOCKED"] = refusal;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", the listing refused with " + std::to_string(refusal));
+      if (!c.path) {
+        EXPECT_FAILURE(locate(c.name, "/LOCKED"), FailureCode::pathFileAccessError);
+        continue;
+      }
+      const HostPlace place = locate(c.name, "/LOCKED");
+      EXPECT_EQ(place.path, *c.path);
+      EXPECT_EQ(place.mayCreate, c.mayCreate);
+    }
+  }
+}
+
+// A directory that is not there, or is a file, holds nothing: a name in it is
+// missing, not unknown, and keeps the missing name's outcome.
+TEST_F(LocateOnHostTest, ADirectoryThatIsNotThereHoldsNothing) {
+  host.files["/WORK/PLAIN"];
+  const HostPlace place = locate("PLAIN\\CUST.DBF");
+  EXPECT_EQ(place.path, "/WORK/PLAIN/CUST.DBF");  // its creation is refused
+  EXPECT_TRUE(place.mayCreate);
+  EXPECT_FAILURE(locate("PLAIN\\SUB\\CUST.DBF"), FailureCode::pathNotFound);
+  EXPECT_EQ(locate("CUST.DBF", "/GONE").path, "/GONE/CUST.DBF");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/fifo.h"
 #include "support/files_state.h"
 #include "support/memory_file_system.h"
+#include "support/unprivileged.h"
 
 namespace kalmirox::files {
 namespace {
@@ -98,22 +99,31 @@ TEST_F(OpenOnHostTest, ADirectoryIsNoFile) {
   EXPECT_TRUE(fs::is_empty("CUST.DBF"));
 }
 
+// File modes bind only a user who is not root: the opening runs as one.
 TEST_F(OpenOnHostTest, AFileThatForbidsWritingOrReadingOpensWithTheAccessLeft) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root; see FallbackAccessTest";
-  scratch.write("CUST.DBF", "\x03 header");
-  fs::permissions("CUST.DBF", fs::perms::owner_read | fs::perms::group_read);
-  openFile("CUST.DBF", tableFileNumber);
-  EXPECT_EQ(theFiles().find(tableFileNumber)->access(), Access::readOnly);
-  EXPECT_EQ(readText(tableFileNumber, 8), "\x03 header");
+  support::UserDirectory dir;
+  support::inUnprivilegedChild(dir.path(), [&dir] {
+    dir.write("CUST.DBF", "\x03 header");
+    fs::permissions("CUST.DBF", fs::perms::owner_read | fs::perms::group_read);
+    openFile("CUST.DBF", tableFileNumber);
+    EXPECT_EQ(theFiles().find(tableFileNumber)->access(), Access::readOnly);
+    EXPECT_EQ(readText(tableFileNumber, 8), "\x03 header");
 
-  scratch.write("CUST.DBT", "memo");
-  fs::permissions("CUST.DBT", fs::perms::owner_write);
-  openFile("CUST.DBT", memoFileNumber);
-  EXPECT_EQ(theFiles().find(memoFileNumber)->access(), Access::writeOnly);
-  EXPECT_FAILURE(readText(memoFileNumber, 4), FailureCode::pathFileAccessError);
-  EXPECT_EQ(::write(theFiles().find(memoFileNumber)->handle(), "x", 1), -1);  // nor write
-  fs::permissions("CUST.DBT", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(scratch.read("CUST.DBT"), "memo");
+    dir.write("CUST.DBT", "memo");
+    fs::permissions("CUST.DBT", fs::perms::owner_write);
+    openFile("CUST.DBT", memoFileNumber);
+    const ByteFile& memo = *theFiles().find(memoFileNumber);
+    EXPECT_EQ(memo.access(), Access::writeOnly);
+    EXPECT_EQ(::fcntl(memo.handle(), F_GETFL) & O_PATH, O_PATH);  // no access at all
+    EXPECT_FAILURE(readText(memoFileNumber, 4), FailureCode::pathFileAccessError);
+    EXPECT_EQ(::write(memo.handle(), "x", 1), -1);  // nor write
+    closeAllFiles();
+
+    fs::permissions("CUST.DBF", fs::perms::none);
+    EXPECT_FAILURE(openFile("CUST.DBF", tableFileNumber), FailureCode::pathFileAccessError);
+    fs::permissions("CUST.DBT", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(dir.read("CUST.DBT"), "memo");
+  });
 }
 
 TEST_F(OpenOnHostTest, TheHandleKeptForReadingCannotWriteAndWaitsInItsReads) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "files/files.h"
 #include "files_test_support.h"
 #include "support/files_state.h"

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "run/run_state.h"
 #include "support/fake_keys.h"
+#include "support/fake_screen.h"
 
 namespace kalmirox::run {
 namespace {
@@ -14,9 +15,10 @@ using support::FakeKeys;
 class CheckPointTest : public ::testing::Test {
  protected:
   CheckPointTest() { checkBreak(StepSite{1}); }
-  static RunHost withKeyboard(FakeKeys& keys) {
+  static RunHost withKeyboard(FakeKeys& keys, support::FakeScreen& screen) {
     RunHost host;
     host.console.keyboard = &keys;
+    host.console.screen = &screen;
     return host;
   }
   // Runs the check point of step 2 with `asked` pending; true when it ended the run
@@ -32,7 +34,8 @@ class CheckPointTest : public ::testing::Test {
   }
 
   FakeKeys keys;
-  RunState state{withKeyboard(keys)};
+  support::FakeScreen screen{24};
+  RunState state{withKeyboard(keys, screen)};
 };
 
 TEST_F(CheckPointTest, ABreakRequestEndsTheRunAndDiscardsTheKeysTypedAhead) {
@@ -54,6 +57,16 @@ TEST_F(CheckPointTest, ABreakAskedForWithAPauseEndsTheRunWithoutHoldingIt) {
   keys.typedAhead("ab").then(FakeKeys::pause).bytes("k");
   EXPECT_TRUE(breaksWith(breakRequested | pauseRequested));
   EXPECT_EQ(keys.unread(), "k");  // no key was waited for; the type-ahead is gone
+}
+
+// After a stop the terminal is the run's again: its mode set, its screen repainted,
+// once, and the step goes on.
+TEST_F(CheckPointTest, AResumeRequestTakesTheTerminalBackAndGoesOn) {
+  EXPECT_FALSE(breaksWith(resumeRequested));
+  EXPECT_EQ(keys.modeRestores, 1);
+  EXPECT_EQ(screen.repaints, 1);
+  checkBreak(StepSite{3});
+  EXPECT_EQ(screen.repaints, 1);
 }
 
 }  // namespace

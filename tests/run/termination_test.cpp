@@ -13,23 +13,26 @@ namespace kalmirox::run {
 namespace {
 
 TEST(TerminationTest, ASignalDuringADeferralWritesNothingAndWaitsForTheNextCheckPoint) {
-  console::StringSink output;
-  RunHost host;
-  host.console.stream = &output;
-  RunState state(host);
-  console::writeItem("listed", true);  // collected in the stream's buffer
-  KeyboardWatcher watcher;
-  {
-    TerminationDeferral deferral;
-    ASSERT_TRUE(state.control.terminationDeferred.load());
-    // Without the deferral the handler would write "listed" and end this process.
-    ASSERT_EQ(::raise(SIGTERM), 0);
+  // Each of them would otherwise write "listed" and end this process.
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN}) {
+    SCOPED_TRACE(signal);
+    console::StringSink output;
+    RunHost host;
+    host.console.stream = &output;
+    RunState state(host);
+    console::writeItem("listed", true);  // collected in the stream's buffer
+    KeyboardWatcher watcher;
+    {
+      TerminationDeferral deferral;
+      ASSERT_TRUE(state.control.terminationDeferred.load());
+      ASSERT_EQ(::raise(signal), 0);
+    }
+    EXPECT_FALSE(state.control.terminationDeferred.load());
+    EXPECT_EQ(output.bytes(), "");
+    EXPECT_EQ(state.control.terminationSignal.load(), signal);
+    EXPECT_NE(state.control.requests.load() & terminationRequested, 0u);
+    state.control.requests.store(0);  // the check point would end the run by the signal here
   }
-  EXPECT_FALSE(state.control.terminationDeferred.load());
-  EXPECT_EQ(output.bytes(), "");
-  EXPECT_EQ(state.control.terminationSignal.load(), SIGTERM);
-  EXPECT_NE(state.control.requests.load() & terminationRequested, 0u);
-  state.control.requests.store(0);  // the check point would end the run by the signal here
 }
 
 }  // namespace

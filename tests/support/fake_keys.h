@@ -25,8 +25,9 @@ namespace kalmirox::support {
 class FakeKeys final : public console::KeySource {
  public:
   static constexpr int pause = -1;
-  static constexpr int requestBreak = -2;  // Ctrl+Break
-  static constexpr int requestPause = -3;  // Ctrl+Num Lock
+  static constexpr int requestBreak = -2;   // Ctrl+Break
+  static constexpr int requestPause = -3;   // Ctrl+Num Lock
+  static constexpr int requestResume = -4;  // the end of a stop (SIGCONT)
 
   // Bytes typed before the code under test began to read.
   FakeKeys& typedAhead(const std::string& typed) {
@@ -74,6 +75,8 @@ class FakeKeys final : public console::KeySource {
         return interrupt(run::breakRequested);
       case requestPause:
         return interrupt(run::pauseRequested);
+      case requestResume:
+        return interrupt(run::resumeRequested);
       default:
         byte = static_cast<std::uint8_t>(next);
         return console::KeyWait::key;
@@ -94,7 +97,10 @@ class FakeKeys final : public console::KeySource {
     return bytes;
   }
 
+  void restoreMode() override { ++modeRestores; }
+
   int discards = 0;
+  int modeRestores = 0;
 
  private:
   console::KeyWait interrupt(run::RequestBit request) {

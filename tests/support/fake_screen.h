@@ -41,6 +41,7 @@ class FakeScreen final : public console::ScreenSurface, private console::ScreenM
     if (shapes.empty() || shapes.back() != shape) shapes.push_back(shape);
   }
   void flush() override {}
+  void repaint() override { ++repaints; }
   void writeHostText(std::string_view bytes) override {
     for (char byte : bytes) model_.putHostByte(static_cast<std::uint8_t>(byte));
   }
@@ -65,6 +66,7 @@ class FakeScreen final : public console::ScreenSurface, private console::ScreenM
   }
 
   int bells = 0;
+  int repaints = 0;
   std::vector<console::CursorShape> shapes;  // each change of the shape, in order
 
  private:

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -74,6 +75,29 @@ TEST(HarnessInput, BytesReachStandardInputUnchanged) {
 TEST(HarnessInput, ChildThatNeverReadsItsInputDoesNotEndTheTest) {
   const RunResult r = echoChild().args({"exit", "4"}).stdinPipe(std::string(1 << 20, 'x')).run();
   EXPECT_TRUE(r.exitedWith(4)) << r.describe();
+}
+
+TEST(HarnessInput, AStreamClosedForTheChildIsClosedWhenItStarts) {
+  struct Case {
+    int closed;
+    std::vector<std::string> commands;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {0, {"stdin-kind", "err", "e"}, "other\n", "e"},
+      {1, {"err", "e"}, "", "e"},
+      {2, {"stdin-kind", "out", "o"}, "chardev\no", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed);
+    const RunResult r = echoChild().args(c.commands).closedStream(c.closed).run();
+    EXPECT_TRUE(r.exitedWith(0)) << r.describe();
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // Writing to a closed stream fails: the stand-in ends with its status for that.
+  EXPECT_TRUE(echoChild().args({"out", "o"}).closedStream(1).run().exitedWith(120));
 }
 
 TEST(HarnessEnvironment, ChildStartsFromTheMinimalEnvironment) {
@@ -159,6 +183,20 @@ TEST(HarnessStart, AStartedChildCanBeWatchedAndSignalledBeforeItFinishes) {
   EXPECT_EQ(r.signal, SIGTERM) << r.describe();
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.out, "before");
+}
+
+// A test that needs an unprivileged user gets one also when the suite runs as root.
+TEST(HarnessUser, AnUnprivilegedChildHasNeitherRootsUserNorItsGroups) {
+  const RunResult user = Invocation("/usr/bin/id").arg("-u").asUnprivilegedUser().run();
+  ASSERT_TRUE(user.exitedWith(0)) << user.describe();
+  EXPECT_NE(user.out, "0\n");
+  if (::geteuid() == 0) {
+    EXPECT_EQ(user.out, "65534\n");
+  }
+  const RunResult groups = Invocation("/usr/bin/id").arg("-G").asUnprivilegedUser().run();
+  ASSERT_TRUE(groups.exitedWith(0)) << groups.describe();
+  EXPECT_EQ((" " + groups.out).find(" 0 "), std::string::npos) << groups.out;
+  EXPECT_EQ((" " + groups.out).find(" 0\n"), std::string::npos) << groups.out;
 }
 
 }  // namespace

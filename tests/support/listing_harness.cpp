@@ -36,6 +36,7 @@ class MemoryScreen final : public console::ScreenSurface {
   long scrolledRows() const override { return model_.scrolledRows(); }
   void setCursorShape(console::CursorShape shape) override { painter_.setCursorShape(shape); }
   void flush() override { painter_.flush(model_.cursor()); }
+  void repaint() override { painter_.repaint(model_); }
   void writeHostText(std::string_view bytes) override {
     for (char byte : bytes) model_.putHostByte(static_cast<std::uint8_t>(byte));
     flush();

@@ -49,12 +49,14 @@ class MemoryFileSystem final : public files::FileSystem {
   std::set<std::string> directories;
   std::map<std::string, MemoryFile> files;
 
-  std::map<files::Access, int> openRefusals;  // the refusal an open with that access gets
+  std::map<std::string, int> listingRefusals;  // the refusal a listing of that directory gets
+  std::map<files::Access, int> openRefusals;   // the refusal an open with that access gets
   int createRefusal = 0;
   bool createLeavesNothing = false;     // creation succeeds, but the file is not there
   std::deque<int> readRefusals;         // one per read request, 0 serves it; then served
   std::size_t largestPiece = SIZE_MAX;  // a read serves at most this many bytes
   int closeRefusal = 0;
+  bool streamReadsWait = false;  // a read of a character device would wait (readWouldWait)
   std::map<int, std::string> streamFiles;     // the file a standard stream names, by its descriptor
   std::function<void()> onOpen;               // called at every open request
   std::function<void()> onPointAtNullDevice;  // called as a stream is pointed away
@@ -67,10 +69,14 @@ class MemoryFileSystem final : public files::FileSystem {
 
   std::optional<std::string> currentDirectory() override { return cwd; }
 
-  std::optional<std::vector<std::string>> listDirectory(const std::string& path) override {
+  files::ListOutcome listDirectory(const std::string& path) override {
     listedDirectories.push_back(path);
-    if (directories.count(path) == 0) return std::nullopt;
-    std::vector<std::string> names;
+    if (auto refused = listingRefusals.find(path); refused != listingRefusals.end()) {
+      return {.error = refused->second};
+    }
+    if (directories.count(path) == 0) return {.error = files.count(path) != 0 ? ENOTDIR : ENOENT};
+    files::ListOutcome listing;
+    std::vector<std::string>& names = listing.names;
     std::string prefix = path == "/" ? "/" : path + "/";
     auto addChild = [&](const std::string& child) {
       if (child.size() > prefix.size() && child.compare(0, prefix.size(), prefix) == 0 &&
@@ -80,7 +86,7 @@ class MemoryFileSystem final : public files::FileSystem {
     };
     for (const std::string& directory : directories) addChild(directory);
     for (const auto& [file, contents] : files) addChild(file);
-    return names;
+    return listing;
   }
 
   bool hasEntry(const std::string& path) override {
@@ -136,6 +142,11 @@ class MemoryFileSystem final : public files::FileSystem {
     std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(start), count, area.begin());
     if (!offset) streamOffset_ += static_cast<std::int64_t>(count);
     return {.count = count};
+  }
+
+  bool readWouldWait(files::FileHandle handle) override {
+    const MemoryFile& file = files.at(handlePaths_.at(static_cast<std::size_t>(handle - 100)));
+    return streamReadsWait && file.kind == files::FileKind::characterDevice;
   }
 
   int close(files::FileHandle handle) override {

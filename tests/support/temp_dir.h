@@ -11,9 +11,10 @@ namespace kalmirox::support {
 
 class TempDir {
  public:
-  // Creates the directory under the system's temporary directory. Throws
-  // std::runtime_error when it cannot be made.
+  // Creates the directory under the system's temporary directory, or under
+  // `parent`. Throws std::runtime_error when it cannot be made.
   TempDir();
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

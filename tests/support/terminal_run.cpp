@@ -38,6 +38,10 @@ TerminalRun::TerminalRun(const fs::path& tmux, const TempDir& dir, int columns, 
     : tmux_(tmux), dir_(dir.path()), rows_(rows) {
   static int counter = 0;
   socket_ = "kalmirox-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  std::string toolLine = toolBinary().string() + " " + run.arguments;
+  // The exit keeps a shell that would exec a lone command from doing so.
+  if (run.throughShell) toolLine = "sh -c '" + toolLine + "; exit $?'";
+  toolLine += " " + run.redirections;
   std::ofstream script(dir_ / "run.sh");
   // The tool runs as a job of its own, as an interactive shell starts it (set -m:
   // its own process group, in the terminal's foreground), so that it maps the
@@ -50,11 +54,11 @@ TerminalRun::TerminalRun(const fs::path& tmux, const TempDir& dir, int columns, 
            << "trap : INT QUIT TSTP\n";
   script << "cd " << dir_.string() << " || exit 1\n"
          << "while [ ! -e go ]; do sleep 0.02; done\n"
-         << "stty -g > stty.before\n"
+         << "stty -g > stty.before; stty -a > stty-a.before\n"
          << run.before << "\n"
-         << toolBinary().string() << " " << run.arguments << " " << run.redirections << "\n"
+         << toolLine << "\n"
          << "status=$?\n"
-         << "stty -g > stty.after\n"
+         << "stty -g > stty.after; stty -a > stty-a.after\n"
          << run.after
          << "\n"
          // Last, as the sign that the run and everything after it are done.

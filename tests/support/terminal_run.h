@@ -40,12 +40,13 @@ bool waitUntil(const std::function<bool()>& done,
 class TerminalRun {
  public:
   struct Options {
-    std::string arguments;     // the tool's command line, as sh words
-    std::string redirections;  // e.g. "> out.lst" or "< /dev/null"
-    std::string before;        // sh commands before the tool (after termios is noted)
-    std::string after;         // sh commands after the tool (after termios is noted);
-                               // $status holds the tool's exit status
-    bool ownJob = true;        // the tool as its own job; else a child of a plain script
+    std::string arguments;      // the tool's command line, as sh words
+    std::string redirections;   // e.g. "> out.lst" or "< /dev/null"
+    std::string before;         // sh commands before the tool (after termios is noted)
+    std::string after;          // sh commands after the tool (after termios is noted);
+                                // $status holds the tool's exit status
+    bool ownJob = true;         // the tool as its own job; else a child of a plain script
+    bool throughShell = false;  // started by `sh -c`, the leader of its job
     Options& redirect(std::string r) {
       redirections = std::move(r);
       return *this;
@@ -60,6 +61,12 @@ class TerminalRun {
     }
     Options& insideAScript() {
       ownJob = false;
+      return *this;
+    }
+    // As `sh -c "kalmirox ..."` typed at a prompt starts it: the job's leader is
+    // that shell, so the tool is no job of its own.
+    Options& underShC() {
+      throughShell = true;
       return *this;
     }
   };
@@ -99,8 +106,10 @@ class TerminalRun {
   // The pane's modes: scroll region, auto-wrap and cursor visibility as tmux keeps them.
   std::string modes() const;
   std::string originalModes() const { return "0 " + std::to_string(rows_ - 1) + " 1 1\n"; }
-  // The bytes of a file in the run's directory (stty.before, stty.after, output.bin:
-  // everything the pane's programs wrote). Throws when it cannot be read.
+  // The bytes of a file in the run's directory (stty.before, stty.after: the
+  // termios as `stty -g` gives it; stty-a.before, stty-a.after: as `stty -a` shows
+  // it; output.bin: everything the pane's programs wrote). Throws when it cannot be
+  // read.
   std::string file(const std::string& name) const;
   // The process id of the tool, a child of the pane's shell; 0 when there is none.
   pid_t toolProcess() const;

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <utility>
 
+#include "support/unprivileged.h"
+
 namespace kalmirox::support {
 namespace {
 
@@ -127,6 +129,8 @@ struct ChildSetup {
   std::optional<std::string> directory;
   std::optional<rlim_t> addressSpaceLimit;
   bool stdoutNonBlocking = false;
+  std::vector<int> closedStreams;
+  bool unprivileged = false;
 };
 
 void pointInto(std::vector<std::string>& strings, std::vector<char*>& pointers) {
@@ -149,6 +153,7 @@ void placeFd(int from, int target) {
   placeFd(input, STDIN_FILENO);
   placeFd(output, STDOUT_FILENO);
   placeFd(error, STDERR_FILENO);
+  for (int fd : setup.closedStreams) ::close(fd);
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &defaults, nullptr);
@@ -160,7 +165,14 @@ void placeFd(int from, int target) {
     const rlimit limit{*setup.addressSpaceLimit, *setup.addressSpaceLimit};
     ::setrlimit(RLIMIT_AS, &limit);
   }
-  if (!setup.directory || ::chdir(setup.directory->c_str()) == 0) {
+  if (setup.unprivileged) {
+    const int program = ::open(setup.program.c_str(), O_RDONLY | O_CLOEXEC);
+    if (program >= 0) errno = becomeUnprivileged();
+    if (program >= 0 && errno == 0 &&
+        (!setup.directory || ::chdir(setup.directory->c_str()) == 0)) {
+      ::fexecve(program, setup.argv.data(), setup.envp.data());
+    }
+  } else if (!setup.directory || ::chdir(setup.directory->c_str()) == 0) {
     ::execve(setup.program.c_str(), setup.argv.data(), setup.envp.data());
   }
   const int failure = errno;
@@ -328,6 +340,21 @@ Invocation& Invocation::stdoutReadPause(std::chrono::milliseconds pause) {
   return *this;
 }
 
+Invocation& Invocation::stdoutPipeSize(int bytes) {
+  stdoutPipeSize_ = bytes;
+  return *this;
+}
+
+Invocation& Invocation::closedStream(int fd) {
+  closedStreams_.push_back(fd);
+  return *this;
+}
+
+Invocation& Invocation::asUnprivilegedUser() {
+  unprivileged_ = true;
+  return *this;
+}
+
 RunResult Invocation::run() const { return start().finish(); }
 
 struct RunningProcess::Pipes {
@@ -347,6 +374,8 @@ RunningProcess Invocation::start() const {
   if (workingDirectory_) setup.directory = workingDirectory_->string();
   if (addressSpaceLimit_) setup.addressSpaceLimit = static_cast<rlim_t>(*addressSpaceLimit_);
   setup.stdoutNonBlocking = stdoutNonBlocking_;
+  setup.closedStreams = closedStreams_;
+  setup.unprivileged = unprivileged_;
 
   Fd childInput;
   Fd inputWriter;
@@ -366,6 +395,9 @@ RunningProcess Invocation::start() const {
       break;
   }
   Pipe output = makePipe();
+  if (stdoutPipeSize_ && ::fcntl(output.write.get(), F_SETPIPE_SZ, *stdoutPipeSize_) < 0) {
+    failWithErrno("F_SETPIPE_SZ");
+  }
   Pipe error = makePipe();
   Pipe report = makePipe();
 

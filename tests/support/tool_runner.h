@@ -89,6 +89,18 @@ class Invocation {
   Invocation& stdoutNonBlocking();
   // Standard output is read slowly: one read of at most 64 KiB, then this pause.
   Invocation& stdoutReadPause(std::chrono::milliseconds pause);
+  // Standard output's pipe holds this many bytes (F_SETPIPE_SZ; at least a page).
+  Invocation& stdoutPipeSize(int bytes);
+  // The program starts with this standard stream (0, 1 or 2) closed, as `2>&-`
+  // leaves it; a closed standard output or error captures nothing.
+  Invocation& closedStream(int fd);
+  // The program runs as the user whom file modes bind (support/unprivileged.h):
+  // when the test runs as root (as CI does), the child becomes nobody (65534)
+  // with no other groups before it starts; else it keeps the test's own user,
+  // unprivileged already. It is started from a descriptor opened before the
+  // switch, so the build tree need not be reachable for that user; its working
+  // directory must be.
+  Invocation& asUnprivilegedUser();
 
   // Runs the program to its end or to the timeout. Throws std::runtime_error
   // when it cannot be started at all (no such program, no such directory).
@@ -108,6 +120,9 @@ class Invocation {
   std::optional<std::size_t> addressSpaceLimit_;
   bool stdoutNonBlocking_ = false;
   std::chrono::milliseconds stdoutReadPause_{0};
+  std::optional<int> stdoutPipeSize_;
+  std::vector<int> closedStreams_;
+  bool unprivileged_ = false;
 };
 
 // A child that has been started and not yet finished. Dropped unfinished, it is

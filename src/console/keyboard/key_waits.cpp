@@ -41,6 +41,13 @@ class KeyPresses {
   TerminalKeyDecoder decoder_;
 };
 
+// What the key waits serve as it comes: a termination that came while the run
+// wrote (it ends the run), and the end of a stop (the terminal is the run's again).
+// The break and the pause have their own meaning there.
+void serveKeyWaitRequests() {
+  run::serveRequestsNow(run::terminationRequested | run::resumeRequested);
+}
+
 // Ins only switches the insert mode: it is no key that ends the pause.
 bool endsPause(KeyPress press) { return press != named(NamedKey::insert); }
 
@@ -58,6 +65,7 @@ void holdUntilKey(KeySource& keys) {
         }
         break;
       case KeyWait::interrupted: {
+        serveKeyWaitRequests();
         const unsigned seen = run::takeRequests(run::breakRequested | run::pauseRequested);
         if ((seen & run::breakRequested) != 0) return;
         break;
@@ -73,7 +81,9 @@ void awaitKeyPress(KeySource& keys) {
   KeyPresses typed(keys, &KeySource::nextByte);
   for (;;) {
     TerminalKeyDecoder::Presses presses;
-    if (typed.await(presses) == KeyWait::closed || presses.count > 0) return;
+    const KeyWait wait = typed.await(presses);
+    if (wait == KeyWait::closed || presses.count > 0) return;
+    if (wait == KeyWait::interrupted) serveKeyWaitRequests();
   }
 }
 
@@ -108,6 +118,7 @@ void awaitAnyKey() {
   if (!raw.active()) return;
   sleepFor(promptPause);
   keys->discardTypeAhead();
+  serveKeyWaitRequests();  // what came before or in the short pause
   awaitKeyPress(*keys);
 }
 

@@ -9,7 +9,15 @@ namespace kalmirox::console {
 
 bool isTerminal(int fd) { return ::isatty(fd) != 0; }
 
-RawMode::RawMode(int fd, SignalKeys signalKeys) : fd_(fd) {
+bool setTerminalMode(int fd, const termios& mode) {
+  int result = 0;
+  do {
+    result = ::tcsetattr(fd, TCSANOW, &mode);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+RawMode::RawMode(int fd, SignalKeys signalKeys, KeptMode* kept) : fd_(fd) {
   if (::tcgetattr(fd, &saved_) != 0) return;
   termios raw = saved_;
   // Input: CR stays CR, no LF/CR swaps or dropping, no XON/XOFF, all 8 bits.
@@ -20,11 +28,17 @@ RawMode::RawMode(int fd, SignalKeys signalKeys) : fd_(fd) {
   // A read returns as soon as one byte is there.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  active_ = changed_ = ::tcsetattr(fd, TCSANOW, &raw) == 0;
+  active_ = changed_ = setTerminalMode(fd, raw);
+  if (changed_ && kept != nullptr) {
+    keptMode_ = kept;
+    keptBefore_ = *kept;
+    *kept = {.mode = raw, .known = true};
+  }
 }
 
 RawMode::~RawMode() {
-  if (changed_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  if (changed_) setTerminalMode(fd_, saved_);
+  if (keptMode_ != nullptr) *keptMode_ = keptBefore_;
 }
 
 KeyWait TerminalKeys::nextByte(std::uint8_t& byte, std::chrono::milliseconds timeout) {
@@ -61,7 +75,17 @@ KeyWait TerminalKeys::nextNewByte(std::uint8_t& byte, std::chrono::milliseconds 
 
 void TerminalKeys::discardTypeAhead() {
   kept_.clear();
-  ::tcflush(fd_, TCIFLUSH);
+  while (::tcflush(fd_, TCIFLUSH) != 0 && errno == EINTR) {
+  }
+}
+
+void TerminalKeys::restoreMode() {
+  if (keptMode_.known && ::tcgetpgrp(fd_) == ::getpgrp()) setTerminalMode(fd_, keptMode_.mode);
+}
+
+void TerminalKeys::keepMode(const termios* mode) {
+  keptMode_.known = mode != nullptr;
+  if (mode != nullptr) keptMode_.mode = *mode;
 }
 
 void TerminalKeys::returnTypeAhead() {

@@ -27,6 +27,18 @@ bool isTerminal(int fd);
 // Whether the special keys stay signals while a RawMode lasts.
 enum class SignalKeys : std::uint8_t { off, on };
 
+// Sets the terminal's mode (tcsetattr, at once), again when a signal interrupts the
+// request (a stop of a run in the background, SIGTTOU, ends so). False when refused.
+bool setTerminalMode(int fd, const termios& mode);
+
+// The terminal mode the run keeps in force on its keyboard, as last set: the run's
+// mode (terminal_session.h), or the RawMode that lasts. After a stop gave the
+// terminal back, it is set again (KeySource::restoreMode).
+struct KeptMode {
+  termios mode{};
+  bool known = false;
+};
+
 // While it exists, the terminal on `fd` hands over every key byte as it is typed:
 // no line editing (ICANON), no echo (ECHO), Enter gives 13 (no ICRNL), Ctrl+S and
 // Ctrl+Q are no flow control (IXON), Ctrl+V and Ctrl+O are plain bytes (IEXTEN),
@@ -35,7 +47,8 @@ enum class SignalKeys : std::uint8_t { off, on };
 // descriptor that is no terminal the guard does nothing.
 class RawMode {
  public:
-  RawMode(int fd, SignalKeys signalKeys);
+  // `kept`, when given, is noted the raw mode while it lasts, and what it was after.
+  RawMode(int fd, SignalKeys signalKeys, KeptMode* kept = nullptr);
   // For keys that come one by one without any terminal mode (a test's key source):
   // active, and nothing is changed.
   static RawMode notNeeded() { return RawMode(); }
@@ -52,6 +65,8 @@ class RawMode {
   bool active_ = false;
   bool changed_ = false;  // the mode found is to be restored
   termios saved_{};
+  KeptMode* keptMode_ = nullptr;
+  KeptMode keptBefore_{};
 };
 
 // What one wait for a key byte gave.
@@ -86,6 +101,10 @@ class KeySource {
   virtual KeyWait nextNewByte(std::uint8_t& byte, std::chrono::milliseconds timeout) = 0;
   // Drops the whole type-ahead, what was set aside included.
   virtual void discardTypeAhead() = 0;
+  // Sets the terminal's mode that the run keeps (its run mode, or the RawMode in
+  // force) again after a stop gave the terminal back; only while the run is in the
+  // terminal's foreground, where the mode is its to set.
+  virtual void restoreMode() = 0;
 };
 
 // The key bytes of the terminal on `fd`. Bytes the run had to take from the
@@ -99,13 +118,19 @@ class TerminalKeys final : public KeySource {
   TerminalKeys& operator=(const TerminalKeys&) = delete;
 
   int fd() const { return fd_; }
-  RawMode deliverEachKey(SignalKeys signalKeys) override { return RawMode(fd_, signalKeys); }
+  RawMode deliverEachKey(SignalKeys signalKeys) override {
+    return RawMode(fd_, signalKeys, &keptMode_);
+  }
   KeyWait nextByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override;
   // Keeps every byte that is waiting in the terminal's input queue now.
   void setTypeAheadAside() override;
   // The next byte from the terminal's input queue itself.
   KeyWait nextNewByte(std::uint8_t& byte, std::chrono::milliseconds timeout) override;
   void discardTypeAhead() override;
+  void restoreMode() override;
+  // Notes the mode the run has set on the terminal (the run's mode), or that it
+  // keeps none any more (nullptr: the terminal was given back for good).
+  void keepMode(const termios* mode);
 
   // Keeps bytes taken early; they come after the bytes kept before them.
   void keepTypeAhead(std::string_view bytes) { kept_ += bytes; }
@@ -116,6 +141,7 @@ class TerminalKeys final : public KeySource {
  private:
   int fd_;
   std::string kept_;
+  KeptMode keptMode_;
 };
 
 }  // namespace kalmirox::console

@@ -115,10 +115,18 @@ std::string TypedLineSession::finish() {
   return state.line;
 }
 
-// Redirected standard input, read in blocks.
+// Whether a read of `fd` would wait now: nothing to read yet, the writer still there.
+bool readWouldWait(int fd) {
+  pollfd waiting{fd, POLLIN, 0};
+  return ::poll(&waiting, 1, 0) == 0;
+}
+
+// Redirected standard input, read in blocks. Before a read waits for bytes that
+// are not there yet (a pipe, a FIFO, a terminal's other end), the prompt and all
+// output before it are shown.
 class RedirectedInput {
  public:
-  explicit RedirectedInput(int fd) : fd_(fd) {}
+  RedirectedInput(int fd, Console& console) : fd_(fd), console_(console) {}
   ~RedirectedInput() { giveBackUnread(); }
   RedirectedInput(const RedirectedInput&) = delete;
   RedirectedInput& operator=(const RedirectedInput&) = delete;
@@ -132,6 +140,10 @@ class RedirectedInput {
  private:
   bool fill() {
     while (!ended_) {
+      if (readWouldWait(fd_)) {
+        console_.showOutputSoFar();
+        pollBreak();
+      }
       ssize_t got = ::read(fd_, block_.data(), block_.size());
       if (got > 0) {
         next_ = 0;
@@ -159,6 +171,7 @@ class RedirectedInput {
 
   static constexpr std::size_t blockSize = 4096;
   int fd_;
+  Console& console_;
   std::array<std::uint8_t, blockSize> block_{};
   std::size_t next_ = 0;    // the next byte of the block to hand out
   std::size_t filled_ = 0;  // the bytes of the block read
@@ -221,7 +234,7 @@ std::string readKeyboardLine(Console& console, KeySource& keys) {
 }
 
 std::string readRedirectedLine(Console& console, int fd) {
-  RedirectedInput input(fd);
+  RedirectedInput input(fd, console);
   TypedLineSession session(console);
   for (;;) {
     std::optional<std::uint8_t> byte = input.next();

@@ -31,10 +31,16 @@ ScreenPosition ScreenPainter::shownPlace(ScreenPosition cursor) const {
   return {cursor.row, std::min(cursor.column, columns_)};
 }
 
-void ScreenPainter::begin(ScreenPosition cursor, bool scrollFirst) {
+// Auto-wrap off, the text window as scroll region (which homes the cursor).
+void ScreenPainter::takeOver() {
   buffer_ += "\x1b[?7l\x1b[1;";
   appendNumber(buffer_, windowRows_);
   buffer_ += 'r';
+  atKnown_ = false;
+}
+
+void ScreenPainter::begin(ScreenPosition cursor, bool scrollFirst) {
+  takeOver();
   if (scrollFirst) {
     appendPosition({windowRows_, 1});
     buffer_ += "\r\n";
@@ -95,6 +101,7 @@ void ScreenPainter::cleared() {
 void ScreenPainter::bellRung() { buffer_ += '\a'; }
 
 void ScreenPainter::setCursorShape(CursorShape shape) {
+  shape_ = shape;
   switch (shape) {
     case CursorShape::hidden:
       buffer_ += "\x1b[?25l";
@@ -115,6 +122,30 @@ void ScreenPainter::flush(ScreenPosition cursor) {
   if (ended_) return;
   moveTo(shownPlace(cursor));
   writeCollected();
+}
+
+void ScreenPainter::repaint(const ScreenModel& model) {
+  if (ended_) return;
+  buffer_.clear();
+  windowRows_ = model.windowRows();
+  columns_ = model.columns();
+  takeOver();
+  for (int row = 1; row <= windowRows_; ++row) {
+    appendPosition({row, 1});
+    buffer_ += "\x1b[";
+    appendNumber(buffer_, columns_);
+    buffer_ += 'X';
+    // The blanks and NUL cells at the row's end show as the blanking left them
+    // (a row of them puts no cell: npos + 1 is 0).
+    const std::string cells = model.rowBytes(row);
+    const std::size_t shown = cells.find_last_not_of(std::string_view("\0 ", 2)) + 1;
+    for (std::size_t at = 0; at < shown; ++at) {
+      buffer_ += glyphUtf8(static_cast<std::uint8_t>(cells[at]));
+    }
+  }
+  atKnown_ = false;  // after a row's last cell its column is not sure (see cellPut)
+  if (shape_) setCursorShape(*shape_);
+  flush(model.cursor());
 }
 
 void ScreenPainter::end() {

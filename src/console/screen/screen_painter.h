@@ -31,6 +31,7 @@
 // VT100 defaults, since a terminal need not answer questions about them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,13 @@ class ScreenPainter final : public ScreenModel::Observer {
   // Brings the terminal's cursor to `cursor` (the full-line state shows on column
   // W) and writes everything collected.
   void flush(ScreenPosition cursor);
+  // Paints `model` whole, as on a terminal that shows nothing of it: takes the
+  // terminal over again (auto-wrap off, the scroll region of the model's window),
+  // blanks each window row's W cells and puts its cells, sets the cursor's shape
+  // as the run last set it, brings the cursor to the model's, and writes it all at
+  // once. From now on it paints at the model's size. What was collected and not
+  // yet written is dropped: the model holds its effect already. After end(), nothing.
+  void repaint(const ScreenModel& model);
   // Gives the terminal back (releaseSequence) and writes it; the cursor stays
   // where it stands. Nothing is painted afterwards.
   void end();
@@ -81,6 +89,7 @@ class ScreenPainter final : public ScreenModel::Observer {
   bool shapeChanged() const { return shapeChanged_; }
 
  private:
+  void takeOver();
   void moveTo(ScreenPosition target);
   void appendPosition(ScreenPosition target);
   void writeCollected();
@@ -97,6 +106,7 @@ class ScreenPainter final : public ScreenModel::Observer {
   bool columnKnown_ = false;  // false after a cell in column W (see cellPut)
   bool hidden_ = false;
   bool shapeChanged_ = false;
+  std::optional<CursorShape> shape_;  // the last one set
   bool ended_ = false;
 };
 

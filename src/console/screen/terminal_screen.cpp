@@ -121,7 +121,7 @@ TerminalScreen::Parts& TerminalScreen::ready() const {
 ScreenPosition TerminalScreen::askCursor(int screenRows) const {
   const ScreenPosition assumed{screenRows, 1};
   if (keys_ == nullptr) return assumed;
-  RawMode raw(keys_->fd(), SignalKeys::on);
+  RawMode raw = keys_->deliverEachKey(SignalKeys::on);
   if (!raw.active()) return assumed;
   writeAll(outputFd_, cursorQuery);
   std::string got;
@@ -176,6 +176,12 @@ void TerminalScreen::noteModes(const ScreenPainter& painter) {
 
 void TerminalScreen::flush() {
   if (parts_ != nullptr) parts_->painter.flush(parts_->model.cursor());
+}
+
+void TerminalScreen::repaint() {
+  if (parts_ == nullptr || released_) return;
+  parts_->painter.repaint(parts_->model);
+  noteModes(parts_->painter);
 }
 
 void TerminalScreen::writeHostText(std::string_view bytes) {

@@ -57,6 +57,7 @@ class TerminalScreen final : public ScreenSurface {
   long scrolledRows() const override;
   void setCursorShape(CursorShape shape) override;
   void flush() override;
+  void repaint() override;
   void writeHostText(std::string_view bytes) override;
 
   // Gives the terminal back: auto-wrap, the scroll region, the cursor's visibility

@@ -6,6 +6,7 @@
 #include "console/console_state.h"
 #include "run/run_state.h"
 #include "support/fake_keys.h"
+#include "support/fake_screen.h"
 
 namespace kalmirox::console {
 namespace {
@@ -17,10 +18,12 @@ class KeyWaitsTest : public ::testing::Test {
   void SetUp() override {
     ConsoleSetup setup;
     setup.keyboard = &keys;
+    setup.screen = &screen;
     theConsole().setUp(setup);
   }
   unsigned requests() const { return state_.control.requests.load(); }
 
+  support::FakeScreen screen{24};  // outlives the run's console, which flushes it at its end
   run::RunState state_;
   FakeKeys keys;
 };
@@ -72,6 +75,27 @@ TEST_F(KeyWaitsTest, TheKeyPromptDiscardsTheTypeAheadAndWaitsForANewKey) {
   awaitAnyKey();
   EXPECT_EQ(keys.discards, 1);
   EXPECT_EQ(keys.unread(), "z");  // the break did not end the wait; Ins, a key, did
+}
+
+// A stop that ends while a wait lasts: the terminal is taken back there and then,
+// and the wait goes on for its key.
+TEST_F(KeyWaitsTest, TheEndOfAStopTakesTheTerminalBackAndTheWaitGoesOn) {
+  struct Case {
+    const char* name;
+    void (*wait)();
+  };
+  const Case cases[] = {{"the pause", holdForPause}, {"the key prompt", awaitAnyKey}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys = FakeKeys();
+    screen.repaints = 0;
+    keys.then(FakeKeys::pause).then(FakeKeys::requestResume).then(FakeKeys::pause).bytes("kz");
+    c.wait();
+    EXPECT_EQ(keys.modeRestores, 1);
+    EXPECT_EQ(screen.repaints, 1);
+    EXPECT_EQ(keys.unread(), "z");  // "k" ended the wait
+    EXPECT_EQ(requests(), 0u);
+  }
 }
 
 }  // namespace

@@ -309,5 +309,64 @@ TEST(ScreenPainterTest, TheTerminalShowsWhatTheModelHolds) {
   }
 }
 
+// A terminal that showed something else for a while (a stop, the shell's output
+// meanwhile): the repaint brings back the model's window whole, in one write, and
+// leaves the last row and the columns past W alone.
+TEST(ScreenPainterTest, ARepaintShowsTheModelWholeOnATerminalThatShowedSomethingElse) {
+  constexpr int rows = 5;
+  constexpr int columns = 90;
+  Vt100 terminal(columns, rows);
+  WriteLog log;
+  ScreenModel model(rows, {1, 1});
+  ScreenPainter painter(log, rows);
+  model.setObserver(&painter);
+  painter.begin(model.cursor(), model.scrolledAtStart());
+  for (std::string_view line : {"first row\r"sv, "\x01 smiley and \xC9\xCD\xBB\r"sv,
+                                std::string_view("a NUL\0in it\r", 12), "the last, cut"sv}) {
+    for (char b : line) model.putByte(static_cast<std::uint8_t>(b), false);
+  }
+  painter.flush(model.cursor());
+  log.writes.clear();
+  // Meanwhile every cell of the terminal shows something else, and the painter has
+  // collected bytes it never wrote.
+  for (int r = 1; r <= rows; ++r) {
+    terminal.feed("\x1b[" + std::to_string(r) + ";1H" + std::string(columns, 'Z'));
+  }
+  model.putByte('!', false);
+  painter.repaint(model);
+  ASSERT_EQ(log.writes.size(), 1u);
+  EXPECT_TRUE(log.writes[0].starts_with("\x1b[?7l\x1b[1;4r")) << log.writes[0];
+  terminal.feed(log.all());
+  for (int r = 1; r < rows; ++r) {
+    std::u32string expected;
+    for (int c = 1; c <= lineWidth; ++c) expected += cp437Glyph(model.cell({r, c}));
+    EXPECT_EQ(terminal.row(r).substr(0, lineWidth), expected) << "row " << r;
+    EXPECT_EQ(terminal.row(r).substr(lineWidth), std::u32string(columns - lineWidth, U'Z'));
+  }
+  EXPECT_EQ(terminal.row(rows), std::u32string(columns, U'Z'));  // outside the window
+  EXPECT_EQ(terminal.cursor(), model.cursor());
+  EXPECT_EQ(model.cell({4, 14}), '!');
+}
+
+TEST(ScreenPainterTest, ARepaintSetsTheCursorShapeAsTheRunLastSetIt) {
+  Painted screen(25);
+  screen.flushed();
+  screen.log.writes.clear();
+  screen.painter.repaint(screen.model);
+  EXPECT_EQ(screen.log.all().find(" q"), std::string::npos);  // never set: left alone
+  screen.painter.setCursorShape(CursorShape::halfBlock);
+  screen.log.writes.clear();
+  screen.painter.repaint(screen.model);
+  EXPECT_NE(screen.log.all().find("\x1b[1 q\x1b[?25h"), std::string::npos);
+  screen.painter.setCursorShape(CursorShape::hidden);
+  screen.log.writes.clear();
+  screen.painter.repaint(screen.model);
+  EXPECT_NE(screen.log.all().find("\x1b[?25l"), std::string::npos);
+  screen.painter.end();
+  screen.log.writes.clear();
+  screen.painter.repaint(screen.model);  // given back for good: nothing
+  EXPECT_EQ(screen.log.all(), "");
+}
+
 }  // namespace
 }  // namespace kalmirox::console
