@@ -181,7 +181,7 @@ struct LogicalPrinter {
     console::writeItem(valueOf(fieldText.view()), true);
   }
   static char* put(std::string_view field, const ListedField&, char* out, std::size_t) {
-    const Line& line = lines()[valueOf(field) == 0 ? 0 : 1];
+    const Line& line = lines_[valueOf(field) == 0 ? 0 : 1];
     std::memcpy(out, line.bytes.data(), line.bytes.size());  // one move
     return out + line.size;
   }
@@ -200,10 +200,8 @@ struct LogicalPrinter {
     line.size = static_cast<std::uint8_t>(end - line.bytes.data());
     return line;
   }
-  static const std::array<Line, 2>& lines() {
-    static const std::array<Line, 2> made = {lineOf(0), lineOf(-1)};
-    return made;
-  }
+  // Made at the start of the program: no test a field whether they are made yet.
+  static inline const std::array<Line, 2> lines_ = {lineOf(0), lineOf(-1)};
 };
 
 // "M": the memo text the field text names (memo_printer.h).
