@@ -94,16 +94,12 @@ class DirectListing {
   // The check point at the record's start has been passed.
   bool listRecord(RecordListing& records) const;
 
-  const std::vector<Field>& fields() const { return fields_; }
-  const std::vector<Run>& runs() const { return runs_; }
-
+ private:
   // Whether no step of `run` can fail for room: `free` the store's free room at its
   // start, `fieldTextRoom` the room of the field text then.
   static bool fits(const Run& run, int free, int fieldTextRoom) {
     return run.aloneRoom <= free && run.heldRoom - fieldTextRoom <= free;
   }
-
- private:
   void listRun(const Run& run, std::span<const std::uint8_t> record, RecordTexts& texts) const;
 
   std::int16_t recordLength_ = 0;
