@@ -11,8 +11,8 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
-using run::raiseFailure;
+using failure::FailureCode;
+using failure::raiseFailure;
 
 bool sameIgnoringCase(std::string_view entry, std::string_view spelling) {
   return std::equal(entry.begin(), entry.end(), spelling.begin(), spelling.end(),

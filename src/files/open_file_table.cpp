@@ -26,7 +26,7 @@ void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
                         std::string hostPath) {
   if (!text::theStore().tryTake(openFileEntryRoom)) {
     host_->close(opened.handle);
-    run::raiseFailure(run::FailureCode::outOfMemory);
+    failure::raiseFailure(failure::FailureCode::outOfMemory);
   }
   try {
     auto file = std::make_unique<ByteFile>(opened, access, std::move(hostPath), windowed_);

@@ -56,7 +56,7 @@ struct WholeRead {
 
 // The one-read path: one request for the whole area, at `offset` for a disk file
 // or from the stream when it is nullopt. It is made again when a signal interrupts
-// it, after the interrupted wait's check point (run::serveRequestsNow: a break
+// it, after the interrupted wait's check point (failure::serveRequestsNow: a break
 // ends the run there), and continued from where it stopped when the host serves
 // fewer bytes than asked without being at the end.
 WholeRead readWhole(FileSystem& host, FileHandle handle, std::span<std::uint8_t> area,

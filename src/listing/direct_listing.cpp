@@ -14,8 +14,8 @@
 
 namespace kalmirox::listing {
 
-using run::checkBreak;
-using run::noteStep;
+using failure::checkBreak;
+using failure::noteStep;
 
 namespace {
 

@@ -33,7 +33,7 @@
 //    printer echo at its start (makeRecordText) and right after its read
 //    (startFields), where a key pressed while the read waited is served before the
 //    record prints; the user's key may come there as well as at any other step.
-//    Each step that can fail inside it is noted before it (run::noteStep), so a
+//    Each step that can fail inside it is noted before it (failure::noteStep), so a
 //    failure names that step's address as it would: the record's read (its I/O
 //    failures), a numeric field text that is read the general way (failures 13 and
 //    6). A memo field is printed as the step-by-step listing prints it, at its own

@@ -7,7 +7,7 @@
 
 namespace kalmirox::listing {
 
-using run::checkBreak;
+using failure::checkBreak;
 
 ListedField listedField(const FieldDescriptor& descriptor) {
   return {fieldTypeOf(descriptor.type), descriptor.width, descriptor.decimalCount,

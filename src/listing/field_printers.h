@@ -60,7 +60,7 @@ inline constexpr std::size_t numberLineBytes = sizeof(text::NumberText::bytes) +
 // "C": the field text unchanged, trailing blanks included.
 struct CharacterPrinter {
   static void print(const text::TextValue& fieldText, const ListedField&, const StepByStep&) {
-    run::checkBreak(step::printCharacter);
+    failure::checkBreak(step::printCharacter);
     console::writeItem(fieldText, true);
   }
   static char* put(std::string_view field, const ListedField&, char* out, std::size_t) {
@@ -157,7 +157,7 @@ struct NumericPrinter {
     }
     // The general way can fail: the lines so far are the stream's before it does.
     console::commitStreamLines(out);
-    run::noteStep(step::readNumericValue);
+    failure::noteStep(step::readNumericValue);
     const double value = divided(text::readNumber(field), listed, listed.plainPower);
     return console::putNumberLine(text::formatDouble(value), console::reserveStreamLines(reserve));
   }
@@ -177,7 +177,7 @@ struct LogicalPrinter {
   }
 
   static void print(const text::TextValue& fieldText, const ListedField&, const StepByStep&) {
-    run::checkBreak(step::printLogical);
+    failure::checkBreak(step::printLogical);
     console::writeItem(valueOf(fieldText.view()), true);
   }
   static char* put(std::string_view field, const ListedField&, char* out, std::size_t) {
@@ -207,7 +207,7 @@ struct LogicalPrinter {
 // "M": the memo text the field text names (memo_printer.h).
 struct MemoFieldPrinter {
   static void print(const text::TextValue& fieldText, const ListedField&, const StepByStep& how) {
-    run::checkBreak(step::printMemo);
+    failure::checkBreak(step::printMemo);
     how.memo.print(fieldText);
   }
   static constexpr bool endsRun = true;

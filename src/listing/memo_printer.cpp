@@ -13,7 +13,7 @@
 namespace kalmirox::listing {
 
 using console::writeItem;
-using run::checkBreak;
+using failure::checkBreak;
 using text::TextValue;
 
 namespace {
@@ -60,7 +60,7 @@ void gather(Road& road, std::int32_t blockNumber) {
   road.startGathering(endedInMarkByte);
   for (;;) {
     road.step(step::nextBlockNumber);
-    blockNumber = run::addInt32(blockNumber, 1);
+    blockNumber = failure::addInt32(blockNumber, 1);
     road.step(step::readNextBlock);
     block = road.read(blockNumber);
     road.step(step::findNextEndMark);
@@ -95,7 +95,7 @@ class StepByStepRoad {
  public:
   explicit StepByStepRoad(MemoTexts& texts) : texts_(texts) {}
 
-  static void step(run::StepSite site) { checkBreak(site); }
+  static void step(failure::StepSite site) { checkBreak(site); }
   // The block text: a copy of the buffer, made beside the old one, which it replaces.
   std::string_view read(std::int32_t blockNumber) {
     files::readAtPosition(files::memoFileNumber, blockPosition(blockNumber), texts_.buffer);
@@ -154,7 +154,7 @@ class DirectRoad {
   explicit DirectRoad(MemoTexts& texts)
       : texts_(texts), out_(console::reserveStreamLines(lineBytes)) {}
 
-  static void step(run::StepSite site) { run::noteStep(site); }
+  static void step(failure::StepSite site) { failure::noteStep(site); }
   std::string_view read(std::int32_t blockNumber) {
     const std::span<const std::uint8_t> bytes =
         files::borrowAtPosition(files::memoFileNumber, blockPosition(blockNumber), texts_.buffer);

@@ -6,14 +6,14 @@
 
 namespace kalmirox::listing {
 
-using run::checkBreak;
+using failure::checkBreak;
 
 void RecordListing::listRecords(const TableHeader& header, FieldTable& fields) {
   checkBreak(step::setFirstRecordPosition);
-  files::setPosition(files::tableFileNumber, run::addInt16(header.headerLength, 1));
+  files::setPosition(files::tableFileNumber, failure::addInt16(header.headerLength, 1));
 
   checkBreak(step::takeRecordCount);
-  const std::int16_t recordCount = run::toInt16(header.recordCount);
+  const std::int16_t recordCount = failure::toInt16(header.recordCount);
 
   // The field table is only read from now on: each entry is decoded once.
   fields_.clear();
@@ -28,7 +28,7 @@ void RecordListing::listRecords(const TableHeader& header, FieldTable& fields) {
     listRecord(header.recordLength);
     if (counter == recordCount) break;
     checkBreak(step::nextRecord);
-    counter = run::addInt16(counter, 1);
+    counter = failure::addInt16(counter, 1);
   }
 }
 
@@ -57,7 +57,7 @@ void RecordListing::listFields(std::size_t first, std::size_t end, std::int16_t 
     checkBreak(step::printField);
     printFieldValue(texts_.field, field, how);
     checkBreak(step::advanceFieldPosition);
-    fieldPosition = run::addInt16(fieldPosition, field.width);
+    fieldPosition = failure::addInt16(fieldPosition, field.width);
   }
 }
 

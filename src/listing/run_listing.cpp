@@ -17,7 +17,7 @@
 namespace kalmirox::listing {
 
 using console::writeItem;
-using run::checkBreak;
+using failure::checkBreak;
 using text::TextValue;
 
 namespace {
@@ -82,7 +82,7 @@ bool TableListing::openAndTest() {
   } else if (!text::textEquals(version, text::oneByteText(versionPlain))) {
     checkBreak(step::reportNotDbase);
     writeItem(notDbaseMessage, true);
-    run::noteNotListed();
+    failure::noteNotListed();
     return false;
   }
   return true;
@@ -111,8 +111,8 @@ void TableListing::noteMissingRecords() {
   std::string note(table.hostPath);
   note += ": the file ends after " + std::to_string(whole) + " of the " + std::to_string(counted) +
           " records its header counts";
-  run::noteForStandardError(note);
-  run::noteNotListed();
+  failure::noteForStandardError(note);
+  failure::noteNotListed();
 }
 
 }  // namespace kalmirox::listing

@@ -11,7 +11,7 @@ namespace kalmirox::listing {
 
 using console::beginTemplate;
 using console::writeItem;
-using run::checkBreak;
+using failure::checkBreak;
 using text::TextValue;
 
 namespace {

@@ -74,16 +74,17 @@ std::int16_t fieldCountFor(std::int16_t headerLength) {
 }
 
 void FieldTable::create(std::int16_t count) {
-  if (count < 1) run::raiseFailure(run::FailureCode::subscriptOutOfRange);
+  if (count < 1) failure::raiseFailure(failure::FailureCode::subscriptOutOfRange);
   try {
     entries_.assign(static_cast<std::size_t>(count), DescriptorBytes{});
   } catch (const std::bad_alloc&) {
-    run::raiseFailure(run::FailureCode::outOfMemory);
+    failure::raiseFailure(failure::FailureCode::outOfMemory);
   }
 }
 
 DescriptorBytes& FieldTable::entry(int number) {
-  if (number < 1 || number > count()) run::raiseFailure(run::FailureCode::subscriptOutOfRange);
+  if (number < 1 || number > count())
+    failure::raiseFailure(failure::FailureCode::subscriptOutOfRange);
   return entries_[static_cast<std::size_t>(number - 1)];
 }
 

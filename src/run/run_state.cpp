@@ -18,15 +18,15 @@ RunState::RunState(const RunHost& host)
 RunState::Installation::Installation(RunState* state) {
   if (text::detail::activeStore != nullptr) std::abort();  // one run at a time
   text::detail::activeStore = &state->texts;
-  detail::activeControl = &state->control;
-  detail::activeEndNotes = &state->endNotes;
+  failure::detail::activeControl = &state->control;
+  failure::detail::activeEndNotes = &state->endNotes;
   files::detail::activeFiles = &state->files;
 }
 
 RunState::Installation::~Installation() {
   text::detail::activeStore = nullptr;
-  detail::activeControl = nullptr;
-  detail::activeEndNotes = nullptr;
+  failure::detail::activeControl = nullptr;
+  failure::detail::activeEndNotes = nullptr;
   files::detail::activeFiles = nullptr;
 }
 

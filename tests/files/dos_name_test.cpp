@@ -13,7 +13,7 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 
 class DosNameTest : public ::testing::Test {
  protected:

@@ -14,7 +14,7 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 using support::MemoryFileSystem;
 
 TEST(MatchEntryTest, PrefersTheExactSpellingElseTheFirstMatchInAnyCase) {

@@ -22,7 +22,7 @@ namespace kalmirox::files {
 namespace {
 
 namespace fs = std::filesystem;
-using run::FailureCode;
+using failure::FailureCode;
 using support::MemoryFileSystem;
 using testing::ScratchDirectory;
 

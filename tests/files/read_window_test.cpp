@@ -55,7 +55,7 @@ struct Request {
 // What one request gave: the bytes it read or lent, or the failure it ended with.
 struct Outcome {
   std::string bytes;
-  std::optional<run::FailureCode> failure;
+  std::optional<failure::FailureCode> failure;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -366,7 +366,7 @@ TEST_F(WindowFillTest, ABadBlockFailsOnlyTheRequestThatReachesItWithItsOwnCode) 
   EXPECT_EQ(read(1'000), std::string(1'000, 'a'));  // the fill meets the bad block
   setPosition(tableFileNumber, 4'001);
   EXPECT_EQ(read(999), std::string(999, 'a'));
-  EXPECT_FAILURE(read(2), run::FailureCode::deviceIoError);
+  EXPECT_FAILURE(read(2), failure::FailureCode::deviceIoError);
 }
 
 TEST_F(WindowFillTest, DevicesAndFilesWithoutASizeAreReadOneExactRequestAtATime) {

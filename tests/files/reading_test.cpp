@@ -15,7 +15,7 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 using support::MemoryFileSystem;
 using support::ReadRequest;
 

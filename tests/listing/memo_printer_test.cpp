@@ -226,10 +226,10 @@ TEST_P(MemoPrinterTest, TheFieldTextNamesTheFirstBlockOrNone) {
 }
 
 TEST_P(MemoPrinterTest, ABlockBeyondThirtyTwoBitPositionsIsFailure63) {
-  EXPECT_FAILURE(printed(memoFile({}), "4194304"), run::FailureCode::badRecordNumber);
+  EXPECT_FAILURE(printed(memoFile({}), "4194304"), failure::FailureCode::badRecordNumber);
   // The gathering reaches block 4194304 after eight blocks.
-  EXPECT_FAILURE(printed(memoFile({}), "4194297"), run::FailureCode::badRecordNumber);
-  EXPECT_FAILURE(printed(memoFile({}), "2147483648"), run::FailureCode::overflow);
+  EXPECT_FAILURE(printed(memoFile({}), "4194297"), failure::FailureCode::badRecordNumber);
+  EXPECT_FAILURE(printed(memoFile({}), "2147483648"), failure::FailureCode::overflow);
   EXPECT_EQ(output_.bytes(), "");  // nothing of a text is written before it is whole
 }
 

@@ -45,14 +45,14 @@ TEST(ReadWaitTest, AWaitShowsTheListingFirstAndTheBreakEndsItAtOnce) {
   EXPECT_EQ(output.bytes(), "listed\r\n");
 
   host.reads.clear();
-  state.control.requests.fetch_or(run::breakRequested);
-  EXPECT_THROW(readBytes(tableFileNumber, 1), run::RunBreak);
+  state.control.requests.fetch_or(failure::breakRequested);
+  EXPECT_THROW(readBytes(tableFileNumber, 1), failure::RunBreak);
   EXPECT_TRUE(host.reads.empty());
 
   host.streamReadsWait = false;
   host.readRefusals = {EINTR};
-  state.control.requests.fetch_or(run::breakRequested);  // came while the read waited
-  EXPECT_THROW(readBytes(tableFileNumber, 1), run::RunBreak);
+  state.control.requests.fetch_or(failure::breakRequested);  // came while the read waited
+  EXPECT_THROW(readBytes(tableFileNumber, 1), failure::RunBreak);
   EXPECT_EQ(host.reads.size(), 1u);
   EXPECT_EQ(state.control.requests.load(), 0u);
 }

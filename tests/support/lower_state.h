@@ -22,20 +22,20 @@ class TextState {
   struct Installation {
     explicit Installation(TextState* state) {
       text::detail::activeStore = &state->texts;
-      run::detail::activeControl = &state->control;
-      run::detail::activeEndNotes = &state->endNotes;
+      failure::detail::activeControl = &state->control;
+      failure::detail::activeEndNotes = &state->endNotes;
     }
     ~Installation() {
       text::detail::activeStore = nullptr;
-      run::detail::activeControl = nullptr;
-      run::detail::activeEndNotes = nullptr;
+      failure::detail::activeControl = nullptr;
+      failure::detail::activeEndNotes = nullptr;
     }
   } installation_{this};
 
  public:
-  text::TextStore texts;  // made before and destroyed after every part that holds texts
-  run::Control control;   // no server: the special keys' requests are dropped
-  run::EndNotes endNotes;
+  text::TextStore texts;     // made before and destroyed after every part that holds texts
+  failure::Control control;  // no server: the special keys' requests are dropped
+  failure::EndNotes endNotes;
 };
 
 // FilesState (files_state.h) adds the open-file table.

@@ -21,7 +21,7 @@
 namespace kalmirox::text {
 namespace {
 
-using run::RunFailure;
+using failure::RunFailure;
 using namespace std::literals;
 
 // What the listing prints for a numeric field the general way, or nothing when

@@ -16,7 +16,7 @@
 namespace kalmirox::text {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 
 // What reading a text gives: its integer or the failure that ended the run.
 using Outcome = std::variant<std::int32_t, FailureCode>;

@@ -20,8 +20,8 @@
 namespace kalmirox::text {
 namespace {
 
-using run::FailureCode;
-using run::RunFailure;
+using failure::FailureCode;
+using failure::RunFailure;
 
 // The correctly rounded 16 significant digits of |x| as the C library prints them,
 // trailing zeros dropped, with the exponent of the last digit kept.

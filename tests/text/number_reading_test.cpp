@@ -24,8 +24,8 @@ namespace kalmirox::text {
 namespace {
 
 using namespace std::string_view_literals;
-using run::FailureCode;
-using run::RunFailure;
+using failure::FailureCode;
+using failure::RunFailure;
 
 constexpr double largest = std::numeric_limits<double>::max();
 constexpr double smallestSubnormal = std::numeric_limits<double>::denorm_min();

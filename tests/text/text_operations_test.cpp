@@ -13,7 +13,7 @@ namespace kalmirox::text {
 namespace {
 
 using namespace std::string_view_literals;
-using run::FailureCode;
+using failure::FailureCode;
 using support::failureOf;
 
 class TextOperationsTest : public ::testing::Test {

@@ -12,8 +12,8 @@
 namespace kalmirox::text {
 namespace {
 
-using run::FailureCode;
-using run::RunFailure;
+using failure::FailureCode;
+using failure::RunFailure;
 
 class TextStoreTest : public ::testing::Test {
  protected:
