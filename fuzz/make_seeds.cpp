@@ -128,6 +128,28 @@ TableRecipe fieldPositionOverflow() {
   return t;
 }
 
+// The field position passes 32767 by one after the last field, and the first record
+// is deleted: the second is the first whose fields are listed.
+TableRecipe fieldPositionPastAfterADeletedRecord() {
+  TableRecipe t;
+  for (int i = 0; i < 128; ++i) t.field("F" + std::to_string(i), 'C', 255);
+  t.field("LAST", 'C', 126);
+  t.rawRecord("*deleted   ").rawRecord(" listed    ");
+  t.header().recordLength = 12;
+  return t;
+}
+
+// Whole numbers of 19 and 20 digits, below and above 2^64.
+TableRecipe twentyDigitNumbers() {
+  TableRecipe t;
+  t.field("N", 'N', 20, 0).field("D", 'N', 20, '2');
+  for (const char* text : {"18446744073709551615", "18446744073709551617", "99999999999999999999",
+                           "-1844674407370955162", "9223372036854775808"}) {
+    t.record({text, text});
+  }
+  return t;
+}
+
 TableRecipe recordTextsFillTheStore() {
   TableRecipe t;
   t.field("A", 'C', 1).field("B", 'C', 254);
@@ -248,6 +270,8 @@ std::vector<Seed> seeds() {
       {"record_length_short", streamRoute, [] { return withRecordLength(6); }},
       {"missing_records", streamRoute, missingRecords},
       {"field_position_overflow", streamRoute, fieldPositionOverflow},
+      {"field_position_past_after_deleted", streamRoute, fieldPositionPastAfterADeletedRecord},
+      {"numeric_twenty_digits", streamRoute, twentyDigitNumbers},
       {"record_texts_fill_store", streamRoute, recordTextsFillTheStore},
       {"not_dbase_0x30", streamRoute, [] { return notDbase(0x30); }},
       {"plain_version_memo_field", streamRoute, memoWithoutMemoFile},
