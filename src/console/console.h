@@ -38,7 +38,10 @@ enum class ConsoleRoute : std::uint8_t { screen, stream };
 struct ConsoleSetup {
   ConsoleRoute route = ConsoleRoute::stream;
   bool inputIsConsole = false;  // standard input is the terminal
-  ByteSink* stream = nullptr;   // standard output (the stream route); may be null: bytes dropped
+  // Standard output is the terminal: on the screen route, or on the stream route of
+  // a terminal without cursor control (HostConsole::connect).
+  bool outputIsConsole = false;
+  ByteSink* stream = nullptr;  // standard output (the stream route); may be null: bytes dropped
   // Standard output may be a file the run is about to open as its table or memo
   // file: the stream route holds its bytes until releaseHeldOutput.
   bool holdStream = false;
@@ -106,7 +109,7 @@ void writeStartUpText(std::string_view bytes);
 // standard output as the raw bytes, past the byte table and the column.
 void writeRunText(std::string_view text);
 // Whether standard input and standard output are both the terminal: only then
-// does the run's end show the key prompt.
+// does the run's end show the key prompt (a terminal without cursor control too).
 bool atTheTerminal();
 // Switches the echo of console output to the printer on or off.
 void togglePrinterEcho();
@@ -115,9 +118,11 @@ void togglePrinterEcho();
 // it, and the stream hands it to standard output, unless its bytes are held (see
 // releaseHeldOutput) or the listing's direct road has lines reserved in it.
 void showOutputSoFar();
-// After a stop gave the terminal back (SIGCONT): the terminal's mode the run keeps
-// is set again, in the terminal's foreground, and the screen repainted from what it
-// holds. From a check point or a wait, never from a signal handler.
+// After a stop gave the terminal back (SIGCONT), or when the terminal changed its
+// size (SIGWINCH): the terminal's mode the run keeps is set again, in the
+// terminal's foreground, and the screen repainted from what it holds at the
+// terminal's size as it is now. From a check point or a wait, never from a signal
+// handler.
 void resumeTerminal();
 
 // ---- the listing's direct road into the stream ---------------------------------
@@ -250,6 +255,9 @@ class HostConsole {
   // Finds the terminal from standard input and output and decides the console's
   // route, once; with standard output redirected and standard input at a terminal,
   // the console still gets the terminal's screen, for the typed line's echo.
+  // A terminal without cursor control (TERM unset, empty or "dumb") has no screen:
+  // standard output there gets the stream route, each byte shown as its glyph
+  // (glyphStream below), and its keyboard serves the keys as at any terminal.
   // Returns the console's setup on this host. Takes storage (std::bad_alloc).
   ConsoleSetup connect();
   // Whether the pause and printer-echo keys arrive as SIGQUIT and SIGTSTP.
@@ -268,9 +276,21 @@ class HostConsole {
 
  private:
   DescriptorSink standardOutput_;
+  std::unique_ptr<ByteSink> glyphOutput_;  // standard output at a terminal without cursor control
   std::unique_ptr<TerminalSession> terminal_;
   std::unique_ptr<PrinterDevice> printer_;
 };
+
+// Whether a terminal of this TERM (null: unset) takes the screen route's control
+// sequences: every TERM but an empty one and "dumb".
+bool hasCursorControl(const char* term);
+
+// Standard output at a terminal without cursor control, as a ByteSink over
+// `terminal`: the stream route's bytes, each shown as its code page 437 glyph in
+// UTF-8, but the line ends (CR, LF), the tab and the bell, which the terminal
+// takes as they are. So no byte of a table reaches it as a control (ESC never
+// does). Its write is async-signal-safe, as the terminal's is.
+std::unique_ptr<ByteSink> glyphStream(ByteSink& terminal);
 
 // The stream route's bytes collected and not yet written, held ones first, written
 // from a signal handler (SIGTERM, SIGHUP) that ends the run: async-signal-safe.

@@ -53,6 +53,7 @@ Console::~Console() {
 void Console::setUp(const ConsoleSetup& setup) {
   route_ = setup.route;
   inputIsConsole_ = setup.inputIsConsole;
+  outputIsConsole_ = setup.outputIsConsole;
   buffer_.setSink(setup.stream);
   if (setup.holdStream && route_ == ConsoleRoute::stream) buffer_.hold();
   signalStream.store(&buffer_);
@@ -354,7 +355,7 @@ void writeRunText(std::string_view text) { theConsole().writeRunText(text); }
 
 bool atTheTerminal() {
   const Console& console = theConsole();
-  return console.inputIsConsole() && console.route() == ConsoleRoute::screen;
+  return console.inputIsConsole() && console.outputIsConsole();
 }
 
 void togglePrinterEcho() { theConsole().togglePrinterEcho(); }

@@ -54,6 +54,7 @@ class Console {
   void togglePrinterEcho() { printerEcho_ = !printerEcho_; }
   // What the line input needs to know of the surroundings.
   bool inputIsConsole() const { return inputIsConsole_; }
+  bool outputIsConsole() const { return outputIsConsole_; }
   bool printerEchoOn() const { return printerEcho_; }
   // The line input's beep: the bell byte 7 to standard output as it is, past the
   // byte table (the stream's column stays), or the bell of the screen.
@@ -114,6 +115,7 @@ class Console {
 
   ConsoleRoute route_ = ConsoleRoute::stream;
   bool inputIsConsole_ = false;
+  bool outputIsConsole_ = false;
   bool typedLine_ = false;
   bool glyphMode_ = false;
   bool printerEcho_ = false;

@@ -1,6 +1,8 @@
 // The console's side of this host: writing to its descriptors, and standard
 // output, the terminal and the printer of a run.
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include "console/keyboard/terminal_keys.h"
 #include "console/printer_device.h"
 #include "console/terminal_session.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -32,7 +35,44 @@ bool mayKeepWhatItGets(int fd) {
   return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode);
 }
 
+// The glyph form of the stream, a piece at a time: room for the UTF-8 of a piece.
+class GlyphStream final : public ByteSink {
+ public:
+  explicit GlyphStream(ByteSink& terminal) : terminal_(terminal) {}
+  void write(std::string_view bytes) override {
+    std::array<char, 3 * piece> shown;
+    while (!bytes.empty()) {
+      const std::string_view part = bytes.substr(0, piece);
+      bytes.remove_prefix(part.size());
+      std::size_t size = 0;
+      for (char byte : part) {
+        const std::string_view glyph = shownAsItIs(byte)
+                                           ? std::string_view(&byte, 1)
+                                           : text::glyphUtf8(static_cast<std::uint8_t>(byte));
+        glyph.copy(shown.data() + size, glyph.size());
+        size += glyph.size();
+      }
+      terminal_.write({shown.data(), size});
+    }
+  }
+
+ private:
+  static constexpr std::size_t piece = 1024;
+  static bool shownAsItIs(char byte) {
+    return byte == '\r' || byte == '\n' || byte == '\t' || byte == '\a';
+  }
+  ByteSink& terminal_;
+};
+
 }  // namespace
+
+bool hasCursorControl(const char* term) {
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+std::unique_ptr<ByteSink> glyphStream(ByteSink& terminal) {
+  return std::make_unique<GlyphStream>(terminal);
+}
 
 int writeAll(int fd, std::string_view bytes, WhenFull whenFull) noexcept {
   while (!bytes.empty()) {
@@ -64,12 +104,18 @@ HostConsole::~HostConsole() = default;
 ConsoleSetup HostConsole::connect() {
   const bool inputIsTerminal = isTerminal(STDIN_FILENO);
   const bool outputIsTerminal = isTerminal(STDOUT_FILENO);
-  terminal_ = std::make_unique<TerminalSession>(inputIsTerminal, outputIsTerminal);
+  const bool cursorControl = hasCursorControl(std::getenv("TERM"));
+  terminal_ = std::make_unique<TerminalSession>(inputIsTerminal, outputIsTerminal, cursorControl);
   printer_ = std::make_unique<PrinterDevice>();
   ConsoleSetup setup;
-  setup.route = outputIsTerminal ? ConsoleRoute::screen : ConsoleRoute::stream;
+  setup.route = outputIsTerminal && cursorControl ? ConsoleRoute::screen : ConsoleRoute::stream;
   setup.inputIsConsole = inputIsTerminal;
+  setup.outputIsConsole = outputIsTerminal;
   setup.stream = &standardOutput_;
+  if (outputIsTerminal && !cursorControl) {
+    glyphOutput_ = glyphStream(standardOutput_);
+    setup.stream = glyphOutput_.get();
+  }
   // Until the run's files are open, standard output may be one of them.
   setup.holdStream = !outputIsTerminal && mayKeepWhatItGets(STDOUT_FILENO);
   setup.screen = terminal_->screen();

@@ -46,9 +46,10 @@ class ScreenSurface {
   virtual void setCursorShape(CursorShape shape) = 0;
   // Makes everything put so far visible.
   virtual void flush() = 0;
-  // Paints the whole text window again from what the screen holds, with the run's
-  // modes set anew, and makes it visible: for a terminal that the run gave back
-  // for a while (a stop) or whose picture was lost. Nothing before the screen is
+  // Takes the terminal's size anew and paints the whole text window again from
+  // what the screen holds, with the run's modes set anew, and makes it visible: for
+  // a terminal that the run gave back for a while (a stop), whose picture was lost,
+  // or whose size changed (then W and R follow it). Nothing before the screen is
   // first used.
   virtual void repaint() = 0;
   // Bytes as the host's own console output shows them (ScreenModel::putHostByte),

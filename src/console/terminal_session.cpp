@@ -39,7 +39,7 @@ bool sameMode(const termios& a, const termios& b) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(bool inputIsTerminal, bool outputIsTerminal) {
+TerminalSession::TerminalSession(bool inputIsTerminal, bool outputIsTerminal, bool cursorControl) {
   if (inputIsTerminal) {
     keyboardFd_ = STDIN_FILENO;
   } else if (outputIsTerminal) {
@@ -47,14 +47,14 @@ TerminalSession::TerminalSession(bool inputIsTerminal, bool outputIsTerminal) {
   }
   if (outputIsTerminal) {
     screenFd_ = STDOUT_FILENO;
-  } else if (inputIsTerminal) {
+  } else if (inputIsTerminal && cursorControl) {
     screenFd_ = ownedScreenFd_ = openTerminalOf(STDIN_FILENO, O_WRONLY);
   }
   if (keyboardFd_ >= 0) {
     foreground_ = ::tcgetpgrp(keyboardFd_) == ::getpgrp();
     keys_ = std::make_unique<TerminalKeys>(keyboardFd_);
   }
-  if (screenFd_ >= 0) {
+  if (screenFd_ >= 0 && cursorControl) {
     screen_ = std::make_unique<TerminalScreen>(screenFd_, foreground_ ? keys_.get() : nullptr);
   }
   if (foreground_) enterRunMode();

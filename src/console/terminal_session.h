@@ -9,7 +9,9 @@
 // standard output opened for reading (so that the pause can wait for a key and the
 // screen can hear the answer to its cursor query). The screen writes it on
 // standard output, or, when only standard input is a terminal, on that terminal
-// opened for writing (the typed line is echoed there).
+// opened for writing (the typed line is echoed there). A terminal without cursor
+// control has no screen: the run draws nothing on it, and shows the typed line
+// nowhere while it is typed.
 //
 // The run's mode, set on the terminal's termios while the session lasts:
 //   ECHO off         keys typed ahead are not echoed over the listing; they wait
@@ -48,7 +50,8 @@ inline constexpr cc_t printerEchoKey = 0x10;  // Ctrl+P
 class TerminalSession {
  public:
   // Finds the terminal from what start-up recorded about standard input and output.
-  TerminalSession(bool inputIsTerminal, bool outputIsTerminal);
+  // A terminal without `cursorControl` gets no screen: its keyboard only.
+  TerminalSession(bool inputIsTerminal, bool outputIsTerminal, bool cursorControl = true);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

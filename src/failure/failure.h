@@ -143,8 +143,8 @@ struct RunBreak {};
 // What the special keys ask for. The keyboard watcher (a signal handler) only
 // sets these bits; the run acts on them at its next check point. The last two are
 // no keys: a signal that ends the run and came while the run was writing its
-// stream, and the end of a stop (SIGCONT), after which the terminal is the run's
-// again.
+// stream, and the end of a stop (SIGCONT) or a change of the terminal's size
+// (SIGWINCH), after which the terminal is to be taken again.
 enum RequestBit : unsigned {
   breakRequested = 1u << 0,
   pauseRequested = 1u << 1,

@@ -14,9 +14,18 @@ namespace {
 using failure::FailureCode;
 using failure::raiseFailure;
 
+// The tool's names are code page 437, the host's UTF-8: a spelling is asked for
+// on the host in UTF-8, and an entry is compared with a spelling as code page 437
+// (its bytes that are no UTF-8 as they are), the letters held in both cases
+// matching either case. An entry with a character the code page lacks matches
+// only exactly: that character reads as one no spelling holds.
+std::string hostName(std::string_view spelling) { return text::utf8FromCp437(spelling); }
+
 bool sameIgnoringCase(std::string_view entry, std::string_view spelling) {
-  return std::equal(entry.begin(), entry.end(), spelling.begin(), spelling.end(),
-                    [](char e, char c) { return text::upperCased(e) == c; });
+  const std::string bytes = text::cp437FromUtf8(entry);
+  auto capital = [](char c) { return text::cp437Capital(static_cast<std::uint8_t>(c)); };
+  return std::equal(bytes.begin(), bytes.end(), spelling.begin(), spelling.end(),
+                    [&](char e, char c) { return capital(e) == capital(c); });
 }
 
 std::string joinedPath(const std::string& directory, std::string_view name) {
@@ -56,8 +65,10 @@ struct Found {
 
 std::string lowerCasedSpelling(std::string_view spelling) {
   std::string lower(spelling);
-  std::transform(lower.begin(), lower.end(), lower.begin(), text::lowerCased);
-  return lower;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return static_cast<char>(text::cp437Small(static_cast<std::uint8_t>(c)));
+  });
+  return hostName(lower);
 }
 
 // Where a directory cannot be listed, only names asked for one by one can be
@@ -66,12 +77,11 @@ std::string lowerCasedSpelling(std::string_view spelling) {
 Found findUnlisted(const std::string& directory, const std::vector<std::string_view>& spellings,
                    FileSystem& host) {
   for (std::size_t i = 0; i < spellings.size(); ++i) {
+    const std::string built = hostName(spellings[i]);
     const std::string lower = lowerCasedSpelling(spellings[i]);
     // The first spelling as built was asked for before the listing.
-    if (i > 0 && host.hasEntry(joinedPath(directory, spellings[i]))) {
-      return {std::string(spellings[i]), i, false};
-    }
-    if (lower != spellings[i] && host.hasEntry(joinedPath(directory, lower))) {
+    if (i > 0 && host.hasEntry(joinedPath(directory, built))) return {built, i, false};
+    if (lower != built && host.hasEntry(joinedPath(directory, lower))) {
       return {lower, i, false};
     }
   }
@@ -90,8 +100,9 @@ Found findEntry(const std::string& directory, const std::vector<std::string_view
   // The exact first spelling is the listing's first choice: where the host has it,
   // the directory is not listed, so a run in a directory of thousands of tables does
   // not read all their names.
-  if (host.hasEntry(joinedPath(directory, spellings.front()))) {
-    return {std::string(spellings.front()), 0, false};
+  if (std::string first = hostName(spellings.front());
+      host.hasEntry(joinedPath(directory, first))) {
+    return {std::move(first), 0, false};
   }
   const ListOutcome listing = host.listDirectory(directory);
   if (!listedWhole(listing)) return findUnlisted(directory, spellings, host);
@@ -107,9 +118,10 @@ Found findEntry(const std::string& directory, const std::vector<std::string_view
 
 std::optional<std::string> matchEntry(std::span<const std::string> entries,
                                       std::string_view spelling) {
+  const std::string exact = hostName(spelling);
   const std::string* best = nullptr;
   for (const std::string& entry : entries) {
-    if (entry == spelling) return entry;
+    if (entry == exact) return entry;
     if (sameIgnoringCase(entry, spelling) && (best == nullptr || entry < *best)) best = &entry;
   }
   if (best == nullptr) return std::nullopt;
@@ -127,17 +139,18 @@ HostPlace locateOnHost(const HostRoute& route, FileSystem& host) {
     const Spellings spellings = spellingsOf(route.components[i]);
     Found found = findEntry(place.path, spellings.tried, host);
     std::string_view spelling;
-    std::string_view name;
+    std::string name;
     if (found.entry) {
       spelling = spellings.tried[found.spelling];
-      name = *found.entry;
+      name = std::move(*found.entry);
     } else if (!found.sawWholeDirectory) {
       // What the directory holds is unknown: the component may be there in a
       // spelling not asked for, and nothing is made beside it.
       raiseFailure(FailureCode::pathFileAccessError);
     } else if (isFile) {
       if (!spellings.creatable) raiseFailure(FailureCode::badFileName);
-      spelling = name = *spellings.creatable;
+      spelling = *spellings.creatable;
+      name = hostName(spelling);
     } else {
       raiseFailure(dosName ? FailureCode::pathNotFound : FailureCode::badFileName);
     }
@@ -146,8 +159,8 @@ HostPlace locateOnHost(const HostRoute& route, FileSystem& host) {
     // A missing file is made only where the look-up knows what the directory holds
     // (it saw it whole), or under the entry it found as built (gone by the open, or
     // a link that leads nowhere).
-    place.mayCreate =
-        isFile && spellings.creatable && (found.sawWholeDirectory || name == *spellings.creatable);
+    place.mayCreate = isFile && spellings.creatable &&
+                      (found.sawWholeDirectory || name == hostName(*spellings.creatable));
   }
   if (resolvedNameLength(route.components.size(), characters) > maxResolvedNameLength) {
     raiseFailure(FailureCode::badFileName);

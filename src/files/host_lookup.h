@@ -1,8 +1,12 @@
 // Finding a resolved DOS name among the host's case-sensitive names.
 //
 // Each component is looked up in its host directory without regard to the case
-// of a to z: an entry spelled exactly like the (upper-cased) spelling is
-// preferred, else the first of the entries that match in any case, in byte order.
+// of a to z and of the code page 437 letters held in both cases (ä ö ü é å æ ñ ç):
+// an entry spelled exactly like the (upper-cased) spelling is preferred, else the
+// first of the entries that match in any case, in byte order. The tool's names are
+// code page 437 bytes, the host's UTF-8: every name asked for, found or created on
+// the host is the spelling in UTF-8 (text/cp437.h), while the limits count the
+// spelling's own characters.
 //
 // Spellings: a component is looked up in its 8+3 form first, so that everything
 // the described opening finds is found as before; where that form differs from
@@ -26,7 +30,8 @@
 
 namespace kalmirox::files {
 
-// The entry that `spelling` (upper-cased) names among `entries`, nullopt when none does.
+// The entry that `spelling` (code page 437, upper-cased) names among `entries`, the
+// host's UTF-8 names; nullopt when none does.
 std::optional<std::string> matchEntry(std::span<const std::string> entries,
                                       std::string_view spelling);
 

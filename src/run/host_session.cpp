@@ -122,9 +122,10 @@ struct Taken {
 constexpr Taken rolesAtStart[] = {
     {SIGINT, Role::breakKey},  {SIGQUIT, Role::ending},  {SIGTSTP, Role::stop},
     {SIGTTIN, Role::stop},     {SIGTTOU, Role::stop},    {SIGCONT, Role::resume},
-    {SIGHUP, Role::ending},    {SIGTERM, Role::ending},  {SIGUSR1, Role::ending},
-    {SIGUSR2, Role::ending},   {SIGALRM, Role::ending},  {SIGVTALRM, Role::ending},
-    {SIGPROF, Role::ending},   {SIGXCPU, Role::ending},  {SIGIO, Role::ending},
+    {SIGWINCH, Role::resume},  {SIGHUP, Role::ending},   {SIGTERM, Role::ending},
+    {SIGUSR1, Role::ending},   {SIGUSR2, Role::ending},  {SIGALRM, Role::ending},
+    {SIGVTALRM, Role::ending}, {SIGPROF, Role::ending},  {SIGXCPU, Role::ending},
+    {SIGIO, Role::ending},
 #ifdef SIGPWR
     {SIGPWR, Role::ending},
 #endif

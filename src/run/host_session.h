@@ -32,12 +32,15 @@
 //            once it goes on the resume is asked for.
 //   SIGCONT  the resume request: the next check point or wait sets the run's
 //            terminal mode again and repaints the screen (console::resumeTerminal).
+//   SIGWINCH the same request: the terminal changed its size, which the repaint
+//            takes anew (W and R, the scroll region); several that come before it
+//            is served make one repaint at the last size.
 // SIGPIPE is ignored: a write to a closed pipe fails and its bytes are lost.
 // SIGXFSZ is ignored: a write past the file-size limit fails (EFBIG), its bytes are
 // lost, and the run goes on to report it at its end.
 // SIGKILL and SIGSTOP cannot be caught: after them the terminal stays as the run
-// left it (a SIGCONT after SIGSTOP still sets it again and repaints). SIGCHLD,
-// SIGURG and SIGWINCH are ignored by default and left so.
+// left it (a SIGCONT after SIGSTOP still sets it again and repaints). SIGCHLD and
+// SIGURG are ignored by default and left so.
 //
 // A signal that is ignored when the run starts (SIGHUP under nohup, SIGINT and
 // SIGQUIT in a script's background job) stays ignored: the watcher never takes it.

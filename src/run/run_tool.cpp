@@ -14,15 +14,19 @@
 #include "run/host_session.h"
 #include "run/run_state.h"
 #include "run/usage.h"
+#include "text/text.h"
 
 namespace kalmirox::run {
 namespace {
 
+// The arguments, this host's UTF-8, as the tool's code page 437 (text/cp437.h): a
+// character the code page lacks becomes a byte that no name may hold, so that a
+// table named with it is failure 64.
 std::string joinArguments(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
-    line += argv[i];
+    line += text::cp437FromUtf8(argv[i]);
   }
   return line;
 }

@@ -5,10 +5,12 @@
 //   text_value.h       TextValue and the operand TextArg
 //   text_operations.h  the text operations
 //   numbers.h          reading numbers from texts, writing numbers as texts
+//   cp437.h            code page 437 and this host's UTF-8: glyphs, keys, names
 // (byte_scan.h, the sixteen-at-a-time byte search, is the console's and the
 // listing's tool for long texts.)
 #pragma once
 
+#include "text/cp437.h"
 #include "text/numbers.h"
 #include "text/text_operations.h"
 #include "text/text_store.h"

@@ -28,18 +28,36 @@ TEST(MatchEntryTest, PrefersTheExactSpellingElseTheFirstMatchInAnyCase) {
       {{"cust.dbf", "Cust.Dbf"}, "CUST.DBF", "Cust.Dbf"},  // byte order: "C" before "c"
       {{"cust.dbf"}, "CUST.DBF", "cust.dbf"},
       {{"custo.dbf", "cus.dbf", "other"}, "CUST.DBF", std::nullopt},
-      // Only a to z fold: a byte above 127 must match exactly.
+      // The host's names are UTF-8, the spelling code page 437 (\x84 ä, \x8e Ä, \x81 ü,
+      // \x9a Ü, \xa0 á): the letters held in both cases fold, the exact one first.
+      {{"äbc.dbf"},
+       "\x84"
+       "BC.DBF",
+       "äbc.dbf"},
+      {{"Äbc.dbf"},
+       "\x84"
+       "BC.DBF",
+       "Äbc.dbf"},
+      {{"Äbc.dbf", "äBC.DBF"},
+       "\x84"
+       "BC.DBF",
+       "äBC.DBF"},
+      {{"müll.dbf", "MÜLL.DBF"}, "M\x81LL.DBF", "MÜLL.DBF"},
+      {{"ábc.dbf"},
+       "\xa0"
+       "BC.DBF",
+       "ábc.dbf"},
+      {{"Ábc.dbf"},
+       "\xa0"
+       "BC.DBF",
+       std::nullopt},  // Á is no character of the code page
       {{"\x84"
         "bc.dbf"},
-       "\x84"
+       "\x8e"
        "BC.DBF",
        "\x84"
-       "bc.dbf"},
-      {{"\x8e"
-        "bc.dbf"},
-       "\x84"
-       "BC.DBF",
-       std::nullopt},
+       "bc.dbf"},  // no UTF-8: read byte for byte
+      {{"äbc.dbf"}, "ABC.DBF", std::nullopt},
       {{}, "CUST.DBF", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -186,6 +204,48 @@ TEST_F(LocateOnHostTest, TheLimitOf129CountsEachComponentAsLookedUp) {
   host.files.erase(directory + "/abcdefgh.ij");
   host.files[directory + "/abcdefghij"];
   EXPECT_EQ(path(name + "ABCDEFGHIJ"), directory + "/abcdefghij");
+}
+
+// The tool's names are code page 437, the host's UTF-8: a name is asked for,
+// matched and made in UTF-8, its letters held in both cases matching either case,
+// and the limits count its own characters.
+TEST_F(LocateOnHostTest, CodePageNamesAreLookedUpAndMadeInUtf8) {
+  host.directories.insert("/WORK/Übersicht");
+  host.files["/WORK/Übersicht/müll.dbf"];
+  host.files["/WORK/GRÖßE.DBF"];
+  EXPECT_EQ(path("\x9a"
+                 "BERSICHT\\M\x9aLL.DBF"),
+            "/WORK/Übersicht/müll.dbf");
+  EXPECT_EQ(path("\x81"
+                 "BERSICHT\\M\x81LL.DBF"),
+            "/WORK/Übersicht/müll.dbf");
+  EXPECT_EQ(path("GR\x94\xe1"
+                 "E.DBF"),
+            "/WORK/GRÖßE.DBF");
+  const HostPlace missing = locate("M\x81LL.DBF");  // made as the tool built it
+  EXPECT_EQ(missing.path, "/WORK/MüLL.DBF");
+  EXPECT_TRUE(missing.mayCreate);
+  EXPECT_FAILURE(locate("\x81"
+                        "BERALL\\X.DBF"),
+                 FailureCode::pathNotFound);
+  // 129 characters of code page 437 take more bytes in UTF-8; they still fit.
+  std::string name = "\x84\x84\x84\x84\x84\x84\x84\x84";
+  std::string directory = "/WORK";
+  std::string dosName;
+  for (int i = 0; i < 13; ++i) {
+    const std::string component = i < 12 ? name : name.substr(0, 7);
+    dosName += component + "\\";
+    directory += "/" + std::string(i < 12 ? "ääääääää" : "äääääää");
+    host.directories.insert(directory);
+  }
+  EXPECT_EQ(path(dosName + "AB.C"), directory + "/AB.C");
+  // In a directory that cannot be listed the spelling is asked for in small letters too.
+  host.files["/WORK/Übersicht/größe.dbf"];
+  host.listingRefusals["/WORK/Übersicht"] = EACCES;
+  EXPECT_EQ(path("\x9a"
+                 "BERSICHT\\GR\x99\xe1"
+                 "E.DBF"),
+            "/WORK/Übersicht/größe.dbf");
 }
 
 // A directory that cannot be listed shows only the names asked for: each spelling

@@ -120,6 +120,7 @@ class RunEndAtTheTerminalTest : public ::testing::Test {
   RunEndAtTheTerminalTest() {
     host.console.route = console::ConsoleRoute::screen;
     host.console.inputIsConsole = true;
+    host.console.outputIsConsole = true;
     host.console.screen = &screen;
     host.console.keyboard = &keys;
   }
@@ -144,6 +145,23 @@ TEST_F(RunEndAtTheTerminalTest, AFailureShowsItsReportThenTheKeyPromptAndAwaitsA
             "cken");
   EXPECT_EQ(screen.cursor(), (console::ScreenPosition{5, 1}));
   EXPECT_EQ(keys.unread(), "z");  // the type-ahead discarded, one key taken
+}
+
+// A terminal without cursor control has no screen: the stream route shows the
+// report, and the key prompt awaits its key there as at any terminal.
+TEST_F(RunEndAtTheTerminalTest, WithoutCursorControlTheStreamShowsTheKeyPrompt) {
+  console::StringSink output;
+  host.console.route = console::ConsoleRoute::stream;
+  host.console.screen = nullptr;
+  host.console.stream = &output;
+  keys.typedAhead("ab").then(FakeKeys::pause).bytes("k").bytes("z");
+  RunState state(host);
+  EXPECT_EQ(runToItsEnd(state, overflows), exitFailure);
+  EXPECT_TRUE(
+      output.bytes().ends_with("\r\nBeliebige Taste zum Fortsetzen dr\x81"
+                               "cken\r\n"))
+      << output.bytes();
+  EXPECT_EQ(keys.unread(), "z");
 }
 
 TEST_F(RunEndAtTheTerminalTest, ANormalEndShowsNoKeyPrompt) {

@@ -57,6 +57,8 @@ class FakeScreen final : public console::ScreenSurface, private console::ScreenM
     }
     return out;
   }
+  // The terminal's size changed, as a repaint would take it (ScreenModel::resize).
+  void resize(int windowRows, int columns) { model_.resize(windowRows + 1, columns); }
   // Puts bytes into cells as earlier output would have, leaving the cursor where it was.
   void fill(console::ScreenPosition at, const std::string& bytes) {
     console::ScreenPosition cursor = model_.cursor();

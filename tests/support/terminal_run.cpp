@@ -122,6 +122,33 @@ std::optional<int> TerminalRun::awaitStatus() const {
   return status();
 }
 
+void TerminalRun::resize(int columns, int rows) {
+  command({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  rows_ = rows;
+}
+
+namespace {
+// Two numbers tmux shows for a format of two, each plus `plus`.
+std::pair<int, int> twoNumbers(const std::string& shown, int plus) {
+  std::stringstream numbers(shown);
+  std::pair<int, int> pair{-1, -1};
+  numbers >> pair.first >> pair.second;
+  return {pair.first + plus, pair.second + plus};
+}
+}  // namespace
+
+std::pair<int, int> TerminalRun::cursor() const {
+  return twoNumbers(command({"display-message", "-p", "-t", "t", "#{cursor_y} #{cursor_x}"}).out,
+                    1);
+}
+
+std::pair<int, int> TerminalRun::scrollRegion() const {
+  return twoNumbers(
+      command({"display-message", "-p", "-t", "t", "#{scroll_region_upper} #{scroll_region_lower}"})
+          .out,
+      1);
+}
+
 std::string TerminalRun::modes() const {
   return command({"display-message", "-p", "-t", "t",
                   "#{scroll_region_upper} #{scroll_region_lower} #{wrap_flag} #{cursor_flag}"})

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -103,6 +104,13 @@ class TerminalRun {
   // The tool's exit status once the script has recorded it.
   std::optional<int> status() const;
   std::optional<int> awaitStatus() const;
+  // Makes the pane `columns` x `rows`, as dragging the terminal's corner does: the
+  // programs in it get SIGWINCH.
+  void resize(int columns, int rows);
+  // The pane's cursor, 1-based row and column.
+  std::pair<int, int> cursor() const;
+  // The pane's scroll region, its 1-based first and last row.
+  std::pair<int, int> scrollRegion() const;
   // The pane's modes: scroll region, auto-wrap and cursor visibility as tmux keeps them.
   std::string modes() const;
   std::string originalModes() const { return "0 " + std::to_string(rows_ - 1) + " 1 1\n"; }

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <span>
 
-#include "console/cp437_glyphs.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -145,16 +144,6 @@ bool readParameters(const std::uint8_t* bytes, int length, std::array<int, 2>& n
 
 bool isFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool isSequenceByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
-bool isContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-// How many bytes a UTF-8 character with this lead byte has; 0 for a byte that
-// leads none.
-int utf8LengthFor(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
 
 }  // namespace
 
@@ -167,13 +156,6 @@ Key actionOf(KeyPress press) {
   if (found == std::end(keyTable)) return {KeyAction::beep, 0};
   if (found->action == KeyAction::enterCharacter) return {found->action, press.byte};
   return {found->action, 0};
-}
-
-std::uint8_t cp437FromUnicode(char32_t codePoint) {
-  auto upperHalf = std::span(cp437CodePoints).subspan(128);
-  auto found = std::find(upperHalf.begin(), upperHalf.end(), codePoint);
-  if (found == upperHalf.end()) return 0;
-  return static_cast<std::uint8_t>(128 + (found - upperHalf.begin()));
 }
 
 void TerminalKeyDecoder::reset() {
@@ -275,14 +257,14 @@ TerminalKeyDecoder::Presses TerminalKeyDecoder::feed(std::uint8_t byte) {
       if (isFinalByte(byte)) return out;
       break;
     case State::utf8:
-      if (isContinuation(byte)) {
+      if (text::isUtf8Continuation(byte)) {
         utf8_[static_cast<std::size_t>(utf8Length_++)] = byte;
         if (utf8Length_ < utf8Needed_) return out;
         char32_t codePoint = utf8_[0] & (0x7F >> utf8Needed_);
         for (int i = 1; i < utf8Length_; ++i) {
           codePoint = codePoint << 6 | (utf8_[static_cast<std::size_t>(i)] & 0x3F);
         }
-        std::uint8_t character = cp437FromUnicode(codePoint);
+        std::uint8_t character = text::cp437FromUnicode(codePoint);
         KeyPress press = character != 0 ? typed(character) : named(NamedKey::unknown);
         if (altPrefix_) press.modifiers = altHeld;
         out.add(press);
@@ -300,7 +282,7 @@ TerminalKeyDecoder::Presses TerminalKeyDecoder::feed(std::uint8_t byte) {
     altPrefix_ = false;
     return out;
   }
-  if (int length = utf8LengthFor(byte); length != 0) {
+  if (int length = text::utf8SequenceLength(byte); length != 0) {
     state_ = State::utf8;
     utf8_[0] = byte;
     utf8Length_ = 1;

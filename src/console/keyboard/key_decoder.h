@@ -170,8 +170,4 @@ class TerminalKeyDecoder {
   bool altPrefix_ = false;  // an ESC came before the key now read: Alt is held
 };
 
-// The code page 437 character whose glyph is the Unicode code point, among the
-// characters 128 to 255; 0 when there is none.
-std::uint8_t cp437FromUnicode(char32_t codePoint);
-
 }  // namespace kalmirox::console

@@ -8,6 +8,36 @@ LineEcho::LineEcho(Console& console) : console_(console), screen_(console.typedL
   if (screen_ == nullptr) return;
   start_ = screen_->cursor();
   startScrolled_ = screen_->scrolledRows();
+  width_ = screen_->columns();
+}
+
+bool LineEcho::followWidth(const LineState& state) {
+  if (screen_ == nullptr || screen_->columns() == width_) return false;
+  const ScreenPosition laidOut = start();
+  blankLayout(laidOut, shownLength_, width_);
+  width_ = screen_->columns();
+  start_ = {laidOut.row, std::min(laidOut.column, width_ + 1)};
+  startScrolled_ = screen_->scrolledRows();
+  shownLength_ = 0;
+  rewrite(state, 0);
+  placeCursor(state, state.cursor);
+  return true;
+}
+
+// The line's cells lie in runs, one per row; the screen kept each row's first W
+// cells, so a run is blanked up to the screen's width.
+void LineEcho::blankLayout(ScreenPosition from, int length, int width) {
+  const int shownWidth = screen_->columns();
+  for (int offset = 0; offset < length;) {
+    const ScreenPosition cell = cellOf(from, offset, width);
+    const int run = std::min(length - offset, width - cell.column + 1);
+    offset += run;
+    if (cell.row < 1 || cell.row > screen_->windowRows() || cell.column > shownWidth) continue;
+    screen_->moveCursor(cell);
+    for (int column = cell.column; column < cell.column + run && column <= shownWidth; ++column) {
+      console_.writeByte(' ');
+    }
+  }
 }
 
 ScreenPosition LineEcho::start() const {

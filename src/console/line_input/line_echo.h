@@ -59,6 +59,13 @@ class LineEcho {
   // Records where the input begins: the console's cursor now.
   explicit LineEcho(Console& console);
 
+  // After the screen changed its width (a resize of the terminal, console.h's
+  // resumeTerminal): blanks the cells the line showed at the old width, as far as
+  // the screen kept them, and lays the whole line out again from its start, moved
+  // left to the full-line state when it stood beyond the new width; the cursor goes
+  // back to its place. Returns whether it did; nothing while the width is the one
+  // the line was laid out at.
+  bool followWidth(const LineState& state);
   // After an edit: rewrites the line from the first changed position to its end,
   // blanks the cells of characters that went, puts the cursor back on its place,
   // and sounds the beeps.
@@ -81,12 +88,16 @@ class LineEcho {
  private:
   // Where the line starts now: scrolling moves the start up by as many rows.
   ScreenPosition start() const;
+  // Blanks the screen's cells of the line's first `length` characters laid out
+  // from `from` at `width`, where the screen still has them.
+  void blankLayout(ScreenPosition from, int length, int width);
 
   Console& console_;
   ScreenSurface* screen_;   // the screen the typed line shows on; null: it shows nowhere
   ScreenPosition start_;    // the cursor's place when the input began
   long startScrolled_ = 0;  // the screen's scroll count then
   int shownLength_ = 0;     // characters of the line the screen shows, from the start
+  int width_ = 0;           // the screen's width W the line is laid out at
 };
 
 }  // namespace kalmirox::console

@@ -42,15 +42,20 @@ class TypedLineSession {
 
   // One key, edited and echoed.
   EditResult take(Key key) {
+    followScreen();
     EditResult result = editor_.feed(key);
     echo_.show(editor_.state(), editor_.takeChange());
     return result;
   }
   bool hasPending() const { return editor_.hasPending(); }
   void putPending() {
+    followScreen();
     editor_.putPending();
     echo_.show(editor_.state(), editor_.takeChange());
   }
+  // After a check point that may have repainted the screen at a new width: the
+  // line laid out again there. Returns whether it was.
+  bool followScreen() { return echo_.followWidth(editor_.state()); }
   void showWaitingCursor() { echo_.showWaitingCursor(editor_.state().insertMode); }
   void hideCursor() { echo_.hideCursor(); }
 
@@ -85,6 +90,7 @@ class TypedLineSession {
   // Before the break and failure 62: both modes off, then the cursor to the end,
   // so that a redirected standard output gets the rest of the line.
   void closeEarly() {
+    followScreen();
     console_.endTypedLine();
     console_.setGlyphMode(false);
     rewriteAsEnd(editor_.state().cursor);
@@ -99,6 +105,7 @@ class TypedLineSession {
 // routing: a redirected standard output receives the line from the cursor's place
 // at Enter to its end and then the whole line; the printer echo the same.
 std::string TypedLineSession::finish() {
+  followScreen();
   const LineState& state = editor_.state();
   int cursor = state.cursor;
   ScreenPosition placeAtEnter = echo_.placeOf(state, cursor);
@@ -186,6 +193,7 @@ KeyWait awaitKeyByte(TypedLineSession& session, Console& console, KeySource& key
   console.flushOutput();
   for (;;) {
     pollBreak();
+    if (session.followScreen()) console.flushOutput();
     KeyWait wait = keys.nextByte(byte, breakPollInterval);
     if (wait == KeyWait::key || wait == KeyWait::closed) {
       session.hideCursor();

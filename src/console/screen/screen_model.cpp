@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kalmirox::console {
 
@@ -112,6 +113,37 @@ void ScreenModel::lineFeed() {
 }
 
 void ScreenModel::moveCursor(ScreenPosition position) { cursor_ = clamped(position); }
+
+int ScreenModel::lowestRowInUse() const {
+  for (int row = windowRows_; row > cursor_.row; --row) {
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex({row, 1}));
+    if (std::any_of(first, first + columns_, [](std::uint8_t cell) { return cell != 0; })) {
+      return row;
+    }
+  }
+  return cursor_.row;
+}
+
+bool ScreenModel::resize(int screenRows, int columns) {
+  const int rows = std::max(screenRows, 2) - 1;
+  const int width = std::clamp(columns, 1, lineWidth);
+  if (rows == windowRows_ && width == columns_) return false;
+  const int lost = std::max(lowestRowInUse() - rows, 0);
+  std::vector<std::uint8_t> cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(width),
+                                  0);
+  const int kept = std::min(width, columns_);
+  for (int row = 1; row <= rows && row + lost <= windowRows_; ++row) {
+    const auto from = cells_.begin() + static_cast<std::ptrdiff_t>(cellIndex({row + lost, 1}));
+    std::copy_n(from, kept, cells.begin() + static_cast<std::ptrdiff_t>((row - 1) * width));
+  }
+  cells_ = std::move(cells);
+  firstRow_ = 0;
+  windowRows_ = rows;
+  columns_ = width;
+  scrolledRows_ += lost;
+  cursor_ = clamped({cursor_.row - lost, cursor_.column});
+  return true;
+}
 
 // Blanks as character cells, at least one, up to the next tab stop: 9, 17, 25, ...
 // short of W, or the full-line state.

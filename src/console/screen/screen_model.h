@@ -67,6 +67,17 @@ class ScreenModel {
   void newLine();
   // Moves the cursor, brought into the window as the constructor does.
   void moveCursor(ScreenPosition position);
+  // Takes a new size of the terminal: `screenRows` rows (R) and `columns` columns
+  // (W), brought into range as the constructor does. The rows in use, down to the
+  // cursor's row or the lowest row holding a cell, whichever is lower, stay where
+  // they are when the new window holds them (a taller window gets blank rows
+  // below); otherwise the window scrolls up until the lowest of them is its bottom
+  // row, the rows above its new top lost (counted in scrolledRows). Each row keeps
+  // its first W cells. The cursor stays on its row; a column past the new W + 1
+  // becomes the full-line state, so the next cell goes to the next row and none
+  // shown is overwritten. Tells no observer: the window is to be painted whole.
+  // Returns whether the size changed.
+  bool resize(int screenRows, int columns);
 
   ScreenPosition cursor() const { return cursor_; }
   int windowRows() const { return windowRows_; }
@@ -81,6 +92,8 @@ class ScreenModel {
 
  private:
   ScreenPosition clamped(ScreenPosition position) const;
+  // The lowest row in use: the cursor's, or the lowest below it holding a cell.
+  int lowestRowInUse() const;
   int fullLineColumn() const { return columns_ + 1; }
   // Where the cell at row, column (column 1..W) is stored in the ring.
   std::size_t cellIndex(ScreenPosition at) const;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "console/cp437_glyphs.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -72,7 +72,7 @@ void ScreenPainter::moveTo(ScreenPosition target) {
 
 void ScreenPainter::cellPut(ScreenPosition at, std::uint8_t byte) {
   moveTo(at);
-  buffer_ += glyphUtf8(byte);
+  buffer_ += text::glyphUtf8(byte);
   // After the cell in column W the cursor stays there on a terminal W columns
   // wide and moves on to column W + 1 of a wider one: only its row is sure.
   ++at_.column;
@@ -87,13 +87,15 @@ void ScreenPainter::scrolledUp() {
   atKnown_ = columnKnown_ = true;
 }
 
+void ScreenPainter::blankRow(int row) {
+  appendPosition({row, 1});
+  buffer_ += "\x1b[";
+  appendNumber(buffer_, columns_);
+  buffer_ += 'X';
+}
+
 void ScreenPainter::cleared() {
-  for (int row = 1; row <= windowRows_; ++row) {
-    appendPosition({row, 1});
-    buffer_ += "\x1b[";
-    appendNumber(buffer_, columns_);
-    buffer_ += 'X';
-  }
+  for (int row = 1; row <= windowRows_; ++row) blankRow(row);
   at_ = {windowRows_, 1};
   atKnown_ = columnKnown_ = true;
 }
@@ -127,20 +129,21 @@ void ScreenPainter::flush(ScreenPosition cursor) {
 void ScreenPainter::repaint(const ScreenModel& model) {
   if (ended_) return;
   buffer_.clear();
+  const bool resized = windowRows_ != model.windowRows() || columns_ != model.columns();
   windowRows_ = model.windowRows();
   columns_ = model.columns();
   takeOver();
+  // After a change of size the terminal may have moved a row of the window, or
+  // bytes painted for the old size, onto its new last row: that row is blanked too.
+  if (resized) blankRow(windowRows_ + 1);
   for (int row = 1; row <= windowRows_; ++row) {
-    appendPosition({row, 1});
-    buffer_ += "\x1b[";
-    appendNumber(buffer_, columns_);
-    buffer_ += 'X';
+    blankRow(row);
     // The blanks and NUL cells at the row's end show as the blanking left them
     // (a row of them puts no cell: npos + 1 is 0).
     const std::string cells = model.rowBytes(row);
     const std::size_t shown = cells.find_last_not_of(std::string_view("\0 ", 2)) + 1;
     for (std::size_t at = 0; at < shown; ++at) {
-      buffer_ += glyphUtf8(static_cast<std::uint8_t>(cells[at]));
+      buffer_ += text::glyphUtf8(static_cast<std::uint8_t>(cells[at]));
     }
   }
   atKnown_ = false;  // after a row's last cell its column is not sure (see cellPut)

@@ -11,7 +11,8 @@
 //   CR, CR LF          cursor to column 1 / to column 1 of the next row; LF on the
 //                      region's bottom row scrolls the text window up by one
 //   CSI W X            ECH: blanks the W cells from the cursor (clearing the window
-//                      row by row, so that row R and columns past W stay untouched)
+//                      row by row, so that row R and columns past W stay untouched;
+//                      row R only after the terminal's size changed)
 //   BEL                the bell
 //   CSI ? 2 5 l / h    DECTCEM: cursor hidden / shown
 //   CSI 3 SP q         DECSCUSR blinking underline (overwrite mode's cursor)
@@ -26,7 +27,7 @@
 //   CSI 0 SP q         the terminal's own cursor shape, when the run changed it
 // The cursor position query (CSI 6 n, answered CSI r ; c R) is the terminal
 // screen's (terminal_screen.h). Cells are sent as the UTF-8 glyphs of code page
-// 437 (console/cp437_glyphs.h). The painter assumes the terminal at its start has auto-wrap
+// 437 (text/cp437.h). The painter assumes the terminal at its start has auto-wrap
 // on, the cursor shown in its own shape and the whole screen as scroll region, the
 // VT100 defaults, since a terminal need not answer questions about them.
 #pragma once
@@ -78,7 +79,8 @@ class ScreenPainter final : public ScreenModel::Observer {
   // terminal over again (auto-wrap off, the scroll region of the model's window),
   // blanks each window row's W cells and puts its cells, sets the cursor's shape
   // as the run last set it, brings the cursor to the model's, and writes it all at
-  // once. From now on it paints at the model's size. What was collected and not
+  // once. From now on it paints at the model's size; when that is a new size, the
+  // screen's last row is blanked as well (see repaint). What was collected and not
   // yet written is dropped: the model holds its effect already. After end(), nothing.
   void repaint(const ScreenModel& model);
   // Gives the terminal back (releaseSequence) and writes it; the cursor stays
@@ -90,6 +92,8 @@ class ScreenPainter final : public ScreenModel::Observer {
 
  private:
   void takeOver();
+  // Blanks the W cells of a screen row (ECH), the cursor at its column 1.
+  void blankRow(int row);
   void moveTo(ScreenPosition target);
   void appendPosition(ScreenPosition target);
   void writeCollected();

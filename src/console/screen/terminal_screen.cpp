@@ -18,7 +18,7 @@ struct ScreenSize {
   int columns = lineWidth;
 };
 // How long a terminal may take to answer the cursor position query.
-constexpr std::chrono::milliseconds answerTime{1000};
+constexpr std::chrono::milliseconds answerTime{200};
 constexpr std::string_view cursorQuery = "\x1b[6n";
 
 enum class Match : std::uint8_t { none, partial, complete };
@@ -180,6 +180,8 @@ void TerminalScreen::flush() {
 
 void TerminalScreen::repaint() {
   if (parts_ == nullptr || released_) return;
+  const ScreenSize size = screenSizeOf(outputFd_);
+  parts_->model.resize(size.rows, size.columns);
   parts_->painter.repaint(parts_->model);
   noteModes(parts_->painter);
 }

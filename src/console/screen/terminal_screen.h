@@ -5,10 +5,12 @@
 // output redirected and no typed line) leaves the terminal untouched. Setting up
 // learns the screen's rows R and its width from the terminal (TIOCGWINSZ; 25 rows
 // and 80 columns when it does not say): W is 80, or the terminal's width when it
-// is narrower, so that lines wrap at its edge. Both stay for the run. Then it asks
+// is narrower, so that lines wrap at its edge. A repaint takes them anew, so that
+// a change of the terminal's size (SIGWINCH) or one made while the run was stopped
+// is followed (ScreenModel::resize says what the window keeps). Then it asks
 // the terminal where its cursor stands (CSI 6 n). Keys typed ahead that arrive
 // before the answer are kept in the keyboard (TerminalKeys), in order.
-// A terminal that does not answer within a second, or one that cannot be asked
+// A terminal that does not answer within 200 ms, or one that cannot be asked
 // (no keyboard, or the run is not in the terminal's foreground), is taken to have
 // its cursor on row R, column 1, where a shell leaves it on a full screen.
 #pragma once

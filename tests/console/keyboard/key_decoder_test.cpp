@@ -244,17 +244,6 @@ TEST(TerminalKeyDecoderTest, Utf8CharactersBecomeTheirCodePage437Codes) {
   }
 }
 
-TEST(TerminalKeyDecoderTest, CodePageTableCoversTheUpperHalfOnce) {
-  EXPECT_EQ(cp437FromUnicode(U'Ç'), 0x80);
-  EXPECT_EQ(cp437FromUnicode(U'ƒ'), 0x9F);
-  EXPECT_EQ(cp437FromUnicode(U'░'), 0xB0);
-  EXPECT_EQ(cp437FromUnicode(U'α'), 0xE0);
-  EXPECT_EQ(cp437FromUnicode(U'■'), 0xFE);
-  EXPECT_EQ(cp437FromUnicode(U'A'), 0);  // ASCII comes as its byte
-  EXPECT_EQ(cp437FromUnicode(U'€'), 0);
-  EXPECT_EQ(cp437FromUnicode(0x1F600), 0);
-}
-
 // Whatever the bytes, each ends in key presses: none is lost for ever and the
 // decoder never holds more than one key's bytes.
 TEST(TerminalKeyDecoderTest, AnyBytesEndInKeyPressesAndNothingIsHeldAfterTheTimeOut) {

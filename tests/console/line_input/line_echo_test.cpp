@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/run_state.h"
 #include "support/fake_screen.h"
@@ -233,6 +234,77 @@ TEST_F(EchoTest, ControlCharactersShowAsGlyphCells) {
   type("\x01\x1a");
   EXPECT_EQ(screen().row(1).substr(0, 2), "\x01\x1a");
   EXPECT_EQ(screen().cursor(), (ScreenPosition{1, 3}));
+}
+
+// After a resize the line is laid out again from its start at the new width: the
+// cells it showed at the old width are blanked where the screen kept them, the
+// start moves left to the full-line state when it stood beyond the new edge, and
+// the cursor goes back to its place.
+TEST_F(EchoTest, AChangeOfWidthLaysTheLineOutAgain) {
+  struct Case {
+    const char* name;
+    int fromWidth, toWidth;
+    ScreenPosition start;  // behind a prompt of P cells filling the row up to it
+    int length, cursor;
+    std::vector<std::string> rows;  // rows 1 to 4 afterwards, trailing blanks cut
+    ScreenPosition place;
+  } cases[] = {
+      {"narrower: the start beyond the edge",
+       80,
+       40,
+       {1, 43},
+       60,
+       60,
+       {std::string(40, 'P'), "abcdefghijklmnopqrstuvwxyzabcdefghijklmn", "opqrstuvwxyzabcdefgh",
+        ""},
+       {3, 21}},
+      {"narrower: the start inside",
+       80,
+       40,
+       {1, 11},
+       45,
+       2,
+       {std::string(10, 'P') + "abcdefghijklmnopqrstuvwxyzabcd", "efghijklmnopqrs", "", ""},
+       {1, 13}},
+      {"wider: the rows the line ran over are blanked",
+       40,
+       80,
+       {2, 3},
+       60,
+       10,
+       {std::string(40, 'P'),
+        "PP" + std::string("abcdefghijklmnopqrstuvwxyz") + "abcdefghijklmnopqrstuvwxyzabcdefgh", "",
+        ""},
+       {2, 13}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor_ = LineEditor();
+    begin(10, c.start, c.fromWidth);
+    const int prompt = (c.start.row - 1) * c.fromWidth + c.start.column - 1;
+    screen().fill({1, 1}, std::string(static_cast<std::size_t>(prompt), 'P'));
+    std::string line;
+    for (int i = 0; i < c.length; ++i) line += static_cast<char>('a' + i % 26);
+    type(line);
+    press(KeyAction::cursorHome);
+    for (int i = 0; i < c.cursor; ++i) press(KeyAction::cursorRight);
+    EXPECT_FALSE(echo_->followWidth(editor_.state()));  // nothing changed yet
+    screen().resize(10, c.toWidth);
+    EXPECT_TRUE(echo_->followWidth(editor_.state()));
+    for (int r = 1; r <= 4; ++r) {
+      std::string shown = screen().row(r);
+      for (char& cell : shown) cell = cell == 0 ? ' ' : cell;
+      EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1),
+                c.rows[static_cast<std::size_t>(r - 1)])
+          << "row " << r;
+    }
+    EXPECT_EQ(screen().cursor(), c.place);
+    // Editing goes on at the new width: the cursor's character deleted.
+    if (c.cursor == c.length) continue;
+    press(KeyAction::deleteUnder);
+    EXPECT_EQ(screen().cells(c.place, 1),
+              std::string(1, line[static_cast<std::size_t>(c.cursor) + 1]));
+  }
 }
 
 }  // namespace

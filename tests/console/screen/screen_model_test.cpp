@@ -7,9 +7,10 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console_test_support.h"
-#include "console/cp437_glyphs.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -81,7 +82,7 @@ TEST(ScreenModelTest, NulIsABlankCellThatTakesItsColumn) {
   EXPECT_EQ(screen.cursor(), (ScreenPosition{1, 9}));
   EXPECT_EQ(screen.cell({1, 5}), 0);
   EXPECT_EQ(screen.cell({1, 8}), 'X');
-  EXPECT_EQ(glyphUtf8(0), " ");
+  EXPECT_EQ(text::glyphUtf8(0), " ");
 }
 
 TEST(ScreenModelTest, EightyCellsFillTheRowAndTheEightyFirstWraps) {
@@ -293,6 +294,87 @@ TEST(ScreenModelTest, HostOutputTakesCrAndLfApart) {
   EXPECT_EQ(screen.scrolledRows(), 1);
   EXPECT_EQ(screen.cursor(), (ScreenPosition{4, 5}));
   EXPECT_EQ(row(screen, 3), "  cd");
+}
+
+// A change of the terminal's size: the rows in use stay where they fit, else the
+// lowest of them becomes the bottom row; each row keeps its first W cells; the
+// cursor stays on its row, brought back to the full-line state past the new W.
+TEST(ScreenModelTest, AResizeKeepsTheRowsInUseAndTheirFirstCells) {
+  // Rows "1" to "9" of a 10-row window (R = 11), each W cells, the cursor below them.
+  auto filled = [](int width) {
+    ScreenModel screen(11, {1, 1}, width);
+    for (int r = 1; r <= 9; ++r) put(screen, std::string(1, '0' + r) + std::string(width - 1, '.'));
+    return screen;
+  };
+  struct Case {
+    const char* name;
+    int rows, columns;               // the new R and W
+    ScreenPosition cursorBefore;     // moved there before the resize
+    std::vector<std::string> shown;  // the window's rows afterwards, blank ones cut
+    ScreenPosition cursor;
+    long lost;  // rows scrolled off the top
+  } cases[] = {
+      {"fewer rows: the top rows go",
+       6,
+       80,
+       {10, 1},
+       {"6" + std::string(79, '.'), "7" + std::string(79, '.'), "8" + std::string(79, '.'),
+        "9" + std::string(79, '.'), ""},
+       {5, 1},
+       5},
+      {"fewer rows, all in use still fit", 12, 80, {10, 1}, {}, {10, 1}, 0},
+      {"more rows: blank rows below", 20, 80, {10, 1}, {}, {10, 1}, 0},
+      {"narrower: the first cells", 11, 40, {9, 81}, {}, {9, 41}, 0},
+      {"narrower and fewer rows",
+       4,
+       30,
+       {10, 1},
+       {"8" + std::string(29, '.'), "9" + std::string(29, '.'), ""},
+       {3, 1},
+       7},
+      {"a cursor left of the new edge stays", 11, 40, {5, 12}, {}, {5, 12}, 0},
+      {"the cursor high up, rows in use below it",
+       5,
+       80,
+       {2, 3},
+       {"6" + std::string(79, '.'), "7" + std::string(79, '.'), "8" + std::string(79, '.'),
+        "9" + std::string(79, '.')},
+       {1, 3},
+       5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel screen = filled(80);
+    screen.moveCursor(c.cursorBefore);
+    const long scrolled = screen.scrolledRows();
+    EXPECT_TRUE(screen.resize(c.rows, c.columns));
+    EXPECT_EQ(screen.windowRows(), c.rows - 1);
+    EXPECT_EQ(screen.columns(), c.columns);
+    std::vector<std::string> expected = c.shown;
+    if (expected.empty()) {  // nothing lost at the top: rows "1" to "9" cut to W
+      for (int r = 1; r <= 9 && r < c.rows; ++r) {
+        expected.push_back(std::string(1, '0' + r) + std::string(c.columns - 1, '.'));
+      }
+    }
+    for (int r = 1; r < c.rows; ++r) {
+      const std::size_t at = static_cast<std::size_t>(r - 1);
+      EXPECT_EQ(row(screen, r), at < expected.size() ? expected[at] : "") << "row " << r;
+    }
+    EXPECT_EQ(screen.cursor(), c.cursor);
+    EXPECT_EQ(screen.scrolledRows() - scrolled, c.lost);
+  }
+
+  // The same size changes nothing; a wider one after a narrower keeps what was cut off cut off.
+  ScreenModel screen = filled(80);
+  EXPECT_FALSE(screen.resize(11, 80));
+  EXPECT_FALSE(screen.resize(11, 120));  // W stays 80 on a wider terminal
+  screen.resize(11, 40);
+  screen.resize(11, 80);
+  EXPECT_EQ(row(screen, 1), "1" + std::string(39, '.'));
+  // What is written after follows the new W: the 41st cell now stays on its row.
+  screen.moveCursor({10, 1});
+  put(screen, std::string(41, 'x'));
+  EXPECT_EQ(screen.cursor(), (ScreenPosition{10, 42}));
 }
 
 }  // namespace

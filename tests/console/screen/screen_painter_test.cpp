@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437_glyphs.h"
 #include "console/screen/screen_model.h"
+#include "text/text.h"
 
 namespace kalmirox::console {
 namespace {
@@ -298,7 +298,7 @@ TEST(ScreenPainterTest, TheTerminalShowsWhatTheModelHolds) {
     terminal.feed(log.all());
     for (int r = 1; r < rows; ++r) {
       std::u32string expected;
-      for (int c = 1; c <= screenWidth; ++c) expected += cp437Glyph(model.cell({r, c}));
+      for (int c = 1; c <= screenWidth; ++c) expected += text::cp437Glyph(model.cell({r, c}));
       EXPECT_EQ(terminal.row(r).substr(0, screenWidth), expected) << "row " << r;
       EXPECT_EQ(terminal.row(r).substr(screenWidth).find_first_not_of(U" ."), std::u32string::npos);
     }
@@ -339,7 +339,7 @@ TEST(ScreenPainterTest, ARepaintShowsTheModelWholeOnATerminalThatShowedSomething
   terminal.feed(log.all());
   for (int r = 1; r < rows; ++r) {
     std::u32string expected;
-    for (int c = 1; c <= lineWidth; ++c) expected += cp437Glyph(model.cell({r, c}));
+    for (int c = 1; c <= lineWidth; ++c) expected += text::cp437Glyph(model.cell({r, c}));
     EXPECT_EQ(terminal.row(r).substr(0, lineWidth), expected) << "row " << r;
     EXPECT_EQ(terminal.row(r).substr(lineWidth), std::u32string(columns - lineWidth, U'Z'));
   }
@@ -366,6 +366,49 @@ TEST(ScreenPainterTest, ARepaintSetsTheCursorShapeAsTheRunLastSetIt) {
   screen.log.writes.clear();
   screen.painter.repaint(screen.model);  // given back for good: nothing
   EXPECT_EQ(screen.log.all(), "");
+}
+
+// After the terminal changed its size, where it may have moved rows of the window
+// and bytes painted for the old size anywhere: the repaint shows the resized model
+// in the new window, the scroll region of the new R, and blanks the new last row's
+// W cells too (the columns past W of a wider terminal stay).
+TEST(ScreenPainterTest, ARepaintAfterAResizeShowsTheModelAtTheNewSize) {
+  struct Size {
+    int terminalColumns, rows, width;
+  };
+  for (Size size : {Size{60, 8, 60}, Size{100, 14, 80}}) {
+    SCOPED_TRACE(size.terminalColumns);
+    Painted screen(10, {1, 1}, 80);
+    for (int r = 1; r <= 9; ++r) screen.put(std::string(80, static_cast<char>('a' + r)) + "\r");
+    screen.flushed();
+    Vt100 terminal(size.terminalColumns, size.rows);
+    for (int r = 1; r <= size.rows; ++r) {
+      terminal.feed("\x1b[" + std::to_string(r) + ";1H" + std::string(size.terminalColumns, 'Z'));
+    }
+    ASSERT_TRUE(screen.model.resize(size.rows, size.width));
+    screen.log.writes.clear();
+    screen.painter.repaint(screen.model);
+    ASSERT_EQ(screen.log.writes.size(), 1u);
+    EXPECT_TRUE(
+        screen.log.writes[0].starts_with("\x1b[?7l\x1b[1;" + std::to_string(size.rows - 1) + "r"));
+    terminal.feed(screen.log.all());
+    const int past = size.terminalColumns - size.width;
+    for (int r = 1; r < size.rows; ++r) {
+      std::u32string expected;
+      for (int c = 1; c <= size.width; ++c) expected += text::cp437Glyph(screen.model.cell({r, c}));
+      EXPECT_EQ(terminal.row(r).substr(0, size.width), expected) << "row " << r;
+      EXPECT_EQ(terminal.row(r).substr(size.width), std::u32string(past, U'Z'));
+    }
+    EXPECT_EQ(terminal.row(size.rows),
+              std::u32string(size.width, U' ') + std::u32string(past, U'Z'));
+    EXPECT_EQ(terminal.cursor(), screen.model.cursor());
+    // The same size again: the last row is left alone.
+    terminal.feed("\x1b[" + std::to_string(size.rows) + ";1HZ");
+    screen.log.writes.clear();
+    screen.painter.repaint(screen.model);
+    terminal.feed(screen.log.all());
+    EXPECT_EQ(terminal.row(size.rows).substr(0, 1), U"Z");
+  }
 }
 
 }  // namespace

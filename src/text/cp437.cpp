@@ -1,6 +1,10 @@
-#include "console/cp437_glyphs.h"
+#include "text/cp437.h"
 
-namespace kalmirox::console {
+#include <algorithm>
+#include <iterator>
+#include <span>
+
+namespace kalmirox::text {
 namespace {
 
 constexpr Utf8Glyph encodeUtf8(char32_t point) {
@@ -71,9 +75,94 @@ static_assert([] {
   return true;
 }());
 
+// The small letters with their capitals (byte values of code page 437), a to z
+// apart.
+struct LetterPair {
+  std::uint8_t small, capital;
+};
+constexpr LetterPair letterPairs[] = {
+    {0x84, 0x8E},  // ä Ä
+    {0x94, 0x99},  // ö Ö
+    {0x81, 0x9A},  // ü Ü
+    {0x82, 0x90},  // é É
+    {0x86, 0x8F},  // å Å
+    {0x91, 0x92},  // æ Æ
+    {0xA4, 0xA5},  // ñ Ñ
+    {0x87, 0x80},  // ç Ç
+};
+
+// The code point of a whole UTF-8 character at the front of `bytes`, and its
+// length; a length of 0 when the front is no whole character of 2 to 4 bytes.
+struct Utf8Character {
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+};
+Utf8Character frontCharacter(std::string_view bytes) {
+  const auto lead = static_cast<std::uint8_t>(bytes.front());
+  const auto length = static_cast<std::size_t>(utf8SequenceLength(lead));
+  if (length == 0 || bytes.size() < length) return {};
+  char32_t point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (!isUtf8Continuation(byte)) return {};
+    point = point << 6 | (byte & 0x3F);
+  }
+  return {point, length};
+}
+
 }  // namespace
 
 const std::array<char32_t, 256> cp437CodePoints = codePoints;
 const std::array<Utf8Glyph, 256> cp437Utf8Glyphs = utf8Glyphs;
 
-}  // namespace kalmirox::console
+std::uint8_t cp437FromUnicode(char32_t codePoint) {
+  auto upperHalf = std::span(cp437CodePoints).subspan(128);
+  auto found = std::find(upperHalf.begin(), upperHalf.end(), codePoint);
+  if (found == upperHalf.end()) return 0;
+  return static_cast<std::uint8_t>(128 + (found - upperHalf.begin()));
+}
+
+std::string cp437FromUtf8(std::string_view utf8) {
+  std::string bytes;
+  while (!utf8.empty()) {
+    const Utf8Character character = frontCharacter(utf8);
+    if (character.length == 0) {
+      bytes += utf8.front();
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const std::uint8_t byte = cp437FromUnicode(character.codePoint);
+    bytes += static_cast<char>(byte != 0 ? byte : lackedCharacter);
+    utf8.remove_prefix(character.length);
+  }
+  return bytes;
+}
+
+std::string utf8FromCp437(std::string_view bytes) {
+  std::string utf8;
+  for (char byte : bytes) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code < 128) {
+      utf8 += byte;
+    } else {
+      utf8 += glyphUtf8(code);
+    }
+  }
+  return utf8;
+}
+
+std::uint8_t cp437Capital(std::uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - ('a' - 'A'));
+  const auto* pair = std::find_if(std::begin(letterPairs), std::end(letterPairs),
+                                  [byte](LetterPair p) { return p.small == byte; });
+  return pair != std::end(letterPairs) ? pair->capital : byte;
+}
+
+std::uint8_t cp437Small(std::uint8_t byte) {
+  if (byte >= 'A' && byte <= 'Z') return static_cast<std::uint8_t>(byte + ('a' - 'A'));
+  const auto* pair = std::find_if(std::begin(letterPairs), std::end(letterPairs),
+                                  [byte](LetterPair p) { return p.capital == byte; });
+  return pair != std::end(letterPairs) ? pair->small : byte;
+}
+
+}  // namespace kalmirox::text
