@@ -27,7 +27,7 @@
 
 namespace {
 
-using kalmirox::support::TableSpec;
+using kalmirox::support::TableRecipe;
 
 constexpr int recordCount = 32767;
 
@@ -94,8 +94,8 @@ std::string memoText(std::mt19937& random) {
   return text;
 }
 
-TableSpec wideTable(std::mt19937& random) {
-  TableSpec t;
+TableRecipe wideTable(std::mt19937& random) {
+  TableRecipe t;
   t.field("CUSTNO", 'N', 6).field("NAME", 'C', 24).field("CITY", 'C', 16).field("JOINED", 'D', 8);
   t.field("BALANCE", 'N', 10, 2)
       .field("VIP", 'L', 1)
@@ -116,8 +116,8 @@ TableSpec wideTable(std::mt19937& random) {
   return t;
 }
 
-TableSpec numericTable(std::mt19937& random) {
-  TableSpec t;
+TableRecipe numericTable(std::mt19937& random) {
+  TableRecipe t;
   t.field("ACCOUNT", 'N', 8).field("NAME", 'C', 20).field("OPENED", 'D', 8).field("QTY", 'N', 5);
   t.field("PRICE", 'N', 9, 2).field("AMOUNT", 'N', 12, 2).field("ACTIVE", 'L', 1);
   t.field("RATE", 'N', 7, 4).field("WEIGHT", 'N', 8, 3).field("REGION", 'C', 4);
@@ -135,8 +135,8 @@ TableSpec numericTable(std::mt19937& random) {
 }
 
 // PLAIN's fields; `records` of them.
-TableSpec plainTable(std::mt19937& random, int records) {
-  TableSpec t;
+TableRecipe plainTable(std::mt19937& random, int records) {
+  TableRecipe t;
   t.field("CODE", 'C', 10).field("NAME", 'C', 30).field("BORN", 'D', 8).field("MEMBER", 'L', 1);
   t.field("POINTS", 'N', 6).field("SALDO", 'N', 9, 2);
   t.lastUpdate(2024, 3, 15);
@@ -149,8 +149,8 @@ TableSpec plainTable(std::mt19937& random, int records) {
 }
 
 // Eight fields of 17 and 18 digits: ids and codes as tables keep them.
-TableSpec idsTable(std::mt19937& random) {
-  TableSpec t;
+TableRecipe idsTable(std::mt19937& random) {
+  TableRecipe t;
   for (int f = 0; f < 8; ++f) t.field("ID" + std::to_string(f), 'N', 18);
   t.lastUpdate(2024, 3, 15);
   for (int i = 0; i < recordCount; ++i) {
@@ -162,8 +162,8 @@ TableSpec idsTable(std::mt19937& random) {
 }
 
 // Eight measurements of 7 to 9 decimals, of 1 to 4 digits before the point.
-TableSpec decimalsTable(std::mt19937& random) {
-  TableSpec t;
+TableRecipe decimalsTable(std::mt19937& random) {
+  TableRecipe t;
   for (int f = 0; f < 8; ++f) t.field("VALUE" + std::to_string(f), 'N', 15, 7 + f % 3);
   t.lastUpdate(2024, 3, 15);
   for (int i = 0; i < recordCount; ++i) {
@@ -175,8 +175,8 @@ TableSpec decimalsTable(std::mt19937& random) {
   return t;
 }
 
-TableSpec mixedTable(std::mt19937& random) {
-  TableSpec t;
+TableRecipe mixedTable(std::mt19937& random) {
+  TableRecipe t;
   t.field("ID", 'N', 19).field("NAME", 'C', 20).field("ORDERNO", 'N', 18).field("PRICE", 'N', 9, 2);
   t.field("RATE", 'N', 8, 4).field("BOOKED", 'D', 8).field("FACTOR", 'N', 10, 6);
   t.field("TOTAL", 'N', 12, 2).field("PAID", 'L', 1).field("CODE", 'N', 17);
@@ -193,8 +193,8 @@ TableSpec mixedTable(std::mt19937& random) {
   return t;
 }
 
-TableSpec memoTable(std::mt19937& random) {
-  TableSpec t;
+TableRecipe memoTable(std::mt19937& random) {
+  TableRecipe t;
   t.field("CUSTNO", 'N', 6)
       .field("NAME", 'C', 24)
       .field("BALANCE", 'N', 10, 2)

@@ -19,7 +19,7 @@
 
 namespace {
 
-using kalmirox::support::TableSpec;
+using kalmirox::support::TableRecipe;
 
 // A memo text as the memo editor stores it: the lines of one paragraph joined by
 // soft line breaks (141 10), the paragraphs by hard ones (13 10).
@@ -35,8 +35,8 @@ std::string memoText(const std::vector<std::vector<std::string_view>>& paragraph
   return text;
 }
 
-TableSpec customers() {
-  TableSpec t;
+TableRecipe customers() {
+  TableRecipe t;
   t.field("CUSTNO", 'N', 5)
       .field("NAME", 'C', 20)
       .field("CITY", 'C', 15)
@@ -73,8 +73,8 @@ TableSpec customers() {
   return t;
 }
 
-TableSpec parts() {
-  TableSpec t;
+TableRecipe parts() {
+  TableRecipe t;
   t.field("PARTNO", 'C', 6)
       .field("DESCR", 'C', 24)
       .field("PRICE", 'N', 8, 2)

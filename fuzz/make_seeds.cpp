@@ -22,7 +22,7 @@
 namespace {
 
 using kalmirox::support::Bytes;
-using kalmirox::support::TableSpec;
+using kalmirox::support::TableRecipe;
 using namespace std::string_literals;
 
 constexpr char streamRoute = 0;
@@ -40,11 +40,11 @@ Bytes packed(char route, std::string_view table, std::string_view memo) {
 struct Seed {
   std::string name;
   char route;
-  std::function<TableSpec()> table;
+  std::function<TableRecipe()> table;
 };
 
-TableSpec oneFieldOfEachType() {
-  TableSpec t;
+TableRecipe oneFieldOfEachType() {
+  TableRecipe t;
   t.field("NAME", 'C', 10).field("WHEN", 'D', 8).field("AMOUNT", 'N', 8, 2);
   t.field("OK", 'L', 1).field("NOTES", 'M', 10);
   t.lastUpdate(1995, 7, 4);
@@ -54,16 +54,16 @@ TableSpec oneFieldOfEachType() {
   return t;
 }
 
-TableSpec unknownTypesAndLongNames() {
-  TableSpec t;
+TableRecipe unknownTypesAndLongNames() {
+  TableRecipe t;
   t.field("c1", 'c', 3).field("LONGNAMEXYZ", 'N', 10, 2).field("F", 'F', 4, 1);
   t.field("Z", '\0', 2).field("D6", 'D', 6).field("L2", 'L', 2);
   t.record({"abc", "1E3", "1.5", "zz", "940315", "T "});
   return t;
 }
 
-TableSpec recordFlags() {
-  TableSpec t;
+TableRecipe recordFlags() {
+  TableRecipe t;
   t.field("A", 'C', 2);
   t.rawRecord(" 11").rawRecord("*22").rawRecord(
       "\0"
@@ -72,8 +72,8 @@ TableSpec recordFlags() {
   return t;
 }
 
-TableSpec numericForms() {
-  TableSpec t;
+TableRecipe numericForms() {
+  TableRecipe t;
   t.field("N", 'N', 12, '2').field("P", 'N', 6, ' ').field("Q", 'N', 6, 9);
   t.record({"  1250", "12.5", "-.001"});
   t.record({" 1.5E+3", "1D-2", "  7%"});
@@ -82,36 +82,36 @@ TableSpec numericForms() {
   return t;
 }
 
-TableSpec numericFailure(int decimals, std::string text) {
-  TableSpec t;
+TableRecipe numericFailure(int decimals, std::string text) {
+  TableRecipe t;
   t.field("F", 'N', 6, decimals).rawRecord(" " + text);
   return t;
 }
 
-TableSpec withRecordCount(std::int64_t count) {
-  TableSpec t;
+TableRecipe withRecordCount(std::int64_t count) {
+  TableRecipe t;
   t.field("A", 'C', 1).field("L", 'L', 1).record({"x", "T"});
   t.header().recordCount = count;
   return t;
 }
 
-TableSpec withHeaderLength(std::int64_t length) {
-  TableSpec t;
+TableRecipe withHeaderLength(std::int64_t length) {
+  TableRecipe t;
   t.field("A", 'C', 1).field("N", 'N', 3).record({"x", "1"});
   t.header().headerLength = length;
   return t;
 }
 
-TableSpec withRecordLength(std::int64_t length) {
-  TableSpec t;
+TableRecipe withRecordLength(std::int64_t length) {
+  TableRecipe t;
   t.field("A", 'C', 3).field("B", 'N', 3).field("D", 'D', 8);
   t.rawRecord(" abc123").rawRecord("*def456");
   t.header().recordLength = length;
   return t;
 }
 
-TableSpec missingRecords() {
-  TableSpec t;
+TableRecipe missingRecords() {
+  TableRecipe t;
   t.field("C", 'C', 3).field("D", 'D', 8).field("N", 'N', 4).field("L", 'L', 1);
   t.field("M", 'M', 10);
   t.record({"abc", "19940315", "12", "T", ""});
@@ -120,16 +120,38 @@ TableSpec missingRecords() {
   return t;
 }
 
-TableSpec fieldPositionOverflow() {
-  TableSpec t;
+TableRecipe fieldPositionOverflow() {
+  TableRecipe t;
   for (int i = 0; i < 129; ++i) t.field("F" + std::to_string(i), 'L', 255);
   t.rawRecord(" T");
   t.header().recordLength = 2;
   return t;
 }
 
-TableSpec recordTextsFillTheStore() {
-  TableSpec t;
+// The field position passes 32767 by one after the last field, and the first record
+// is deleted: the second is the first whose fields are listed.
+TableRecipe fieldPositionPastAfterADeletedRecord() {
+  TableRecipe t;
+  for (int i = 0; i < 128; ++i) t.field("F" + std::to_string(i), 'C', 255);
+  t.field("LAST", 'C', 126);
+  t.rawRecord("*deleted   ").rawRecord(" listed    ");
+  t.header().recordLength = 12;
+  return t;
+}
+
+// Whole numbers of 19 and 20 digits, below and above 2^64.
+TableRecipe twentyDigitNumbers() {
+  TableRecipe t;
+  t.field("N", 'N', 20, 0).field("D", 'N', 20, '2');
+  for (const char* text : {"18446744073709551615", "18446744073709551617", "99999999999999999999",
+                           "-1844674407370955162", "9223372036854775808"}) {
+    t.record({text, text});
+  }
+  return t;
+}
+
+TableRecipe recordTextsFillTheStore() {
+  TableRecipe t;
   t.field("A", 'C', 1).field("B", 'C', 254);
   t.rawRecord(" x" + std::string(19998, 'y'));
   t.header().recordLength = 20000;
@@ -137,15 +159,15 @@ TableSpec recordTextsFillTheStore() {
   return t;
 }
 
-TableSpec notDbase(int version) {
-  TableSpec t = oneFieldOfEachType();
+TableRecipe notDbase(int version) {
+  TableRecipe t = oneFieldOfEachType();
   t.header().version = version;
   return t;
 }
 
 // Memo texts of every shape, one field each record.
-TableSpec memoShapes() {
-  TableSpec t;
+TableRecipe memoShapes() {
+  TableRecipe t;
   t.field("M", 'M', 10).field("N", 'C', 1);
   std::string longText;
   for (int i = 0; longText.size() < 1100; ++i) longText += "line " + std::to_string(i) + "\r\n";
@@ -164,8 +186,8 @@ TableSpec memoShapes() {
   return t;
 }
 
-TableSpec memoWithoutEndMark() {
-  TableSpec t;
+TableRecipe memoWithoutEndMark() {
+  TableRecipe t;
   t.field("M", 'M', 10);
   std::string lineFeeds;
   for (int i = 0; i < 12; ++i) lineFeeds += std::string(12, '\n') + std::string(500, 'a');
@@ -175,23 +197,23 @@ TableSpec memoWithoutEndMark() {
   return t;
 }
 
-TableSpec memoBlockNumber(std::string number) {
-  TableSpec t;
+TableRecipe memoBlockNumber(std::string number) {
+  TableRecipe t;
   t.memo("x");
   t.field("M", 'M', 10).record({number});
   return t;
 }
 
-TableSpec memoWithoutMemoFile() {
-  TableSpec t;
+TableRecipe memoWithoutMemoFile() {
+  TableRecipe t;
   t.field("M", 'M', 10).record({"0"}).record({"7"});
   t.header().version = kalmirox::support::versionPlain;
   t.omitMemoFile();
   return t;
 }
 
-TableSpec manyFields() {
-  TableSpec t;
+TableRecipe manyFields() {
+  TableRecipe t;
   const char types[] = {'C', 'D', 'N', 'L', 'M'};
   for (int i = 0; i < 60; ++i) t.field("F" + std::to_string(i), types[i % 5], 1 + i % 7, i % 3);
   t.record({});
@@ -199,16 +221,16 @@ TableSpec manyFields() {
   return t;
 }
 
-TableSpec largestCountOfTinyRecords() {
-  TableSpec t;
+TableRecipe largestCountOfTinyRecords() {
+  TableRecipe t;
   t.field("A", 'C', 1).rawRecord(" a").rawRecord(" b");
   t.header().recordCount = 32767;
   t.endOfFile(std::nullopt);
   return t;
 }
 
-TableSpec controlBytesInText() {
-  TableSpec t;
+TableRecipe controlBytesInText() {
+  TableRecipe t;
   t.field("C", 'C', 12);
   t.rawRecord(" a\tb\r\nc\x07\x1A\x84\x0B\x0C");
   t.rawRecord(" " + std::string(12, '\t'));
@@ -216,8 +238,8 @@ TableSpec controlBytesInText() {
   return t;
 }
 
-TableSpec wideItems() {
-  TableSpec t;
+TableRecipe wideItems() {
+  TableRecipe t;
   t.field("W", 'C', 200).field("V", 'C', 81);
   t.record({std::string(200, 'w'), std::string(81, 'v')});
   return t;
@@ -248,6 +270,8 @@ std::vector<Seed> seeds() {
       {"record_length_short", streamRoute, [] { return withRecordLength(6); }},
       {"missing_records", streamRoute, missingRecords},
       {"field_position_overflow", streamRoute, fieldPositionOverflow},
+      {"field_position_past_after_deleted", streamRoute, fieldPositionPastAfterADeletedRecord},
+      {"numeric_twenty_digits", streamRoute, twentyDigitNumbers},
       {"record_texts_fill_store", streamRoute, recordTextsFillTheStore},
       {"not_dbase_0x30", streamRoute, [] { return notDbase(0x30); }},
       {"plain_version_memo_field", streamRoute, memoWithoutMemoFile},
@@ -287,7 +311,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path out = argv[1];
     std::filesystem::create_directories(out);
     for (const Seed& seed : seeds()) {
-      TableSpec table = seed.table();
+      TableRecipe table = seed.table();
       Bytes memo = table.hasMemoFile() ? table.memoBytes() : "";
       kalmirox::support::writeBytes(out / seed.name, packed(seed.route, table.tableBytes(), memo));
     }

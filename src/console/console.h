@@ -166,8 +166,7 @@ char* putStreamFormLine(std::string_view bytes, char* out);
 // The bytes of writeItem(bytes, true) at such a line start: the text's stream form
 // (NUL left out, 10 and 13 as 13 10, every other byte as it stands) and 13 10,
 // written at `out`, which has room for 2 * bytes.size() + 2 bytes. Returns the end.
-// Inline for a short text without bytes that act: measured on bench/'s plain table,
-// 5 instructions fewer a character field.
+// Inline for a short text without bytes that act, the common field.
 inline char* putTextLine(std::string_view bytes, char* out) {
   if (bytes.size() <= detail::shortTextSize && !detail::copyShortText(bytes, out)) {
     return putLineEnd(out + bytes.size());

@@ -151,8 +151,8 @@ bool copyPlainBytes(std::string_view piece, std::size_t& at, char*& out, int& co
 constexpr std::size_t streamPieceSize = StreamBuffer::capacity / 4;
 
 // The stream's form of a part of a text, written at `out` (room for twice its
-// bytes) with `column` kept; returns the end. Measured on bench/'s tables:
-// putStreamByte on every byte costs 75% more instructions on MEMO.
+// bytes) with `column` kept; returns the end. Plain bytes go sixteen at a time;
+// only the bytes that act on the stream go through putStreamByte.
 char* streamPiece(std::string_view piece, char* out, int& column) {
   using text::byte_scan::Bytes16;
   using text::byte_scan::Bytes8;

@@ -35,7 +35,8 @@ void PictureTemplate::scan(ByteSink& out) {
     if (t[at] == '#') {
       std::size_t runEnd = std::min(t.find_first_not_of('#', at), t.size());
       int width = static_cast<int>(runEnd - at);
-      if (width >= digitFieldLimit) run::raiseFailure(run::FailureCode::illegalFunctionCall);
+      if (width >= digitFieldLimit)
+        failure::raiseFailure(failure::FailureCode::illegalFunctionCall);
       waiting_ = {FieldKind::digits, width};
       scanOffset_ = runEnd;
       return;
@@ -61,9 +62,10 @@ void PictureTemplate::scan(ByteSink& out) {
 PictureTemplate::Field PictureTemplate::takeField(FieldKind kind, ByteSink& out) {
   if (waiting_.kind == FieldKind::none) {
     scan(out);
-    if (waiting_.kind == FieldKind::none) run::raiseFailure(run::FailureCode::illegalFunctionCall);
+    if (waiting_.kind == FieldKind::none)
+      failure::raiseFailure(failure::FailureCode::illegalFunctionCall);
   }
-  if (waiting_.kind != kind) run::raiseFailure(run::FailureCode::typeMismatch);
+  if (waiting_.kind != kind) failure::raiseFailure(failure::FailureCode::typeMismatch);
   return std::exchange(waiting_, {});
 }
 

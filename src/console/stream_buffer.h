@@ -134,8 +134,7 @@ class StreamBuffer {
     }
   }
   // Empties the buffer for more bytes: into the sink, or into the held area. Out of
-  // line, so that the callers' common case saves no registers: measured on bench/'s
-  // plain table, 12 instructions fewer a record.
+  // line, so that the callers' common case saves no registers.
   [[gnu::noinline]] void makeRoom() {
     whileHanding([this] {
       hand({bytes_.get(), size()});

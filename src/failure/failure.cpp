@@ -6,7 +6,12 @@
 #include <string>
 #include <utility>
 
-namespace kalmirox::run {
+namespace kalmirox::failure {
+
+// The run's parts that check points, failures and the end notes act on; the run's
+// state (run/run_state.h) installs them while it exists.
+Control* detail::activeControl = nullptr;
+EndNotes* detail::activeEndNotes = nullptr;
 
 void raiseFailure(FailureCode code) { throw RunFailure::ordinary(code, currentStep()); }
 
@@ -51,4 +56,4 @@ std::int16_t toInt16(std::int32_t value) {
   return static_cast<std::int16_t>(value);
 }
 
-}  // namespace kalmirox::run
+}  // namespace kalmirox::failure

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kalmirox::run {
+namespace kalmirox::failure {
 
 // The ordinary failures, numbered as their messages are keyed.
 enum class FailureCode : std::uint8_t {
@@ -270,4 +270,4 @@ std::int32_t addInt32(std::int32_t a, std::int32_t b);
 // A 32-bit value narrowed to 16 bits; a value outside -32768..32767 is failure 6.
 std::int16_t toInt16(std::int32_t value);
 
-}  // namespace kalmirox::run
+}  // namespace kalmirox::failure

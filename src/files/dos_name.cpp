@@ -10,8 +10,8 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
-using run::raiseFailure;
+using failure::FailureCode;
+using failure::raiseFailure;
 using text::upperCased;
 
 struct DeviceName {

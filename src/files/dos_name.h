@@ -41,7 +41,7 @@ constexpr std::size_t maxNamePartLength = 8;
 // The failure that opening a device name gives, or nullopt when the name is no
 // device name: its fifth character is ":" and its first four, in any case, are
 // KYBD SCRN CONS LPT1 LPT2 LPT3 (failure 54), COM1 COM2 (64) or PIPE (68).
-std::optional<run::FailureCode> deviceOutcome(std::string_view name);
+std::optional<failure::FailureCode> deviceOutcome(std::string_view name);
 
 // One component of the name, upper-cased and without its padding, in the
 // spellings the look-up may try.

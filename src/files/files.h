@@ -4,7 +4,7 @@
 // Positions count from 1 (position p is the byte at offset p - 1). A read that
 // reaches past the end of a file is no failure: the part of the destination the
 // file cannot fill is set to zero bytes. No operation returns an error; every
-// failure ends the run (run::raiseFailure).
+// failure ends the run (failure::raiseFailure).
 //
 // The files are never written: the handles they are read through cannot write, and
 // a standard stream (output, error) that names one of them is pointed at the null
@@ -34,10 +34,10 @@ constexpr FileNumber memoFileNumber = 2;
 // judged for reading and writing, else writing only, else reading only, at
 // position 1; the handle kept reads only (FileSystem::open).
 // A missing file is created empty first, and said at the end of the run
-// (run::noteForStandardError, "created empty file" and its host path). Failures, in the order they
-// are checked: 52 for an empty name; for a device name ("LPT1:" and the like) 52/55 for the number,
-// then the device's own failure (54, 64 or 68); 68 for a drive other than C:, 64 for a name the
-// checks refuse; 52 for a number outside 1..255, 55 for one already open; 76 for a missing
+// (failure::noteForStandardError, "created empty file" and its host path). Failures, in the order
+// they are checked: 52 for an empty name; for a device name ("LPT1:" and the like) 52/55 for the
+// number, then the device's own failure (54, 64 or 68); 68 for a drive other than C:, 64 for a name
+// the checks refuse; 52 for a number outside 1..255, 55 for one already open; 76 for a missing
 // directory, 64 for a long name the host does not hold or a name longer than 129 characters as
 // looked up (files/host_lookup.h); then the host's refusals (refusals.h); 7 when the text store has
 // no room for the entry.

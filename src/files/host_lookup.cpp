@@ -11,8 +11,8 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
-using run::raiseFailure;
+using failure::FailureCode;
+using failure::raiseFailure;
 
 // The tool's names are code page 437, the host's UTF-8: a spelling is asked for
 // on the host in UTF-8, and an entry is compared with a spelling as code page 437
@@ -98,8 +98,8 @@ bool listedWhole(const ListOutcome& listing) {
 Found findEntry(const std::string& directory, const std::vector<std::string_view>& spellings,
                 FileSystem& host) {
   // The exact first spelling is the listing's first choice: where the host has it,
-  // the directory is not listed. A directory of thousands of tables cost each run a
-  // listing of them all (2.7 times pgdbf's start, 3000 names).
+  // the directory is not listed, so a run in a directory of thousands of tables does
+  // not read all their names.
   if (std::string first = hostName(spellings.front());
       host.hasEntry(joinedPath(directory, first))) {
     return {std::move(first), 0, false};

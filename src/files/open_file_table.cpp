@@ -9,6 +9,10 @@
 
 namespace kalmirox::files {
 
+// The run's open files; the run's state (run/run_state.h) installs them while it
+// exists.
+OpenFileTable* detail::activeFiles = nullptr;
+
 OpenFileTable::~OpenFileTable() { closeAll(); }
 
 ByteFile* OpenFileTable::find(FileNumber number) {
@@ -22,7 +26,7 @@ void OpenFileTable::add(FileNumber number, OpenOutcome opened, Access access,
                         std::string hostPath) {
   if (!text::theStore().tryTake(openFileEntryRoom)) {
     host_->close(opened.handle);
-    run::raiseFailure(run::FailureCode::outOfMemory);
+    failure::raiseFailure(failure::FailureCode::outOfMemory);
   }
   try {
     auto file = std::make_unique<ByteFile>(opened, access, std::move(hostPath), windowed_);

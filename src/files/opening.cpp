@@ -15,8 +15,8 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
-using run::raiseFailure;
+using failure::FailureCode;
+using failure::raiseFailure;
 
 void checkFileNumber(OpenFileTable& files, FileNumber number) {
   if (number < 1 || number > maxFileNumber) raiseFailure(FailureCode::badFileNameOrNumber);
@@ -40,7 +40,7 @@ void createMissing(FileSystem& host, const std::string& path) {
   const int error = host.createEmpty(path);
   if (error == EEXIST) return;
   if (error != 0) raiseFailure(failureFor(error, Request::create));
-  run::noteForStandardError("created empty file " + path);
+  failure::noteForStandardError("created empty file " + path);
 }
 
 // Opens for reading and writing, else for writing only, else for reading only. A
@@ -91,7 +91,7 @@ void openFile(text::TextArg name, FileNumber number) {
   HostPlace place = locateOnHost(route, host);
   // From the open until the streams are pointed away from the file, a termination
   // must not write what the stream holds: standard output may still name the file.
-  run::TerminationDeferral deferral;
+  failure::TerminationDeferral deferral;
   HostFile file = openOnHost(host, place);
   // Before the entry is made, so that a failure to make it is not reported into the file.
   divertStreamsNaming(files, host, file.opened.handle);

@@ -16,7 +16,7 @@ WholeRead readWhole(FileSystem& host, FileHandle handle, std::span<std::uint8_t>
     if (offset) at = *offset + static_cast<std::int64_t>(whole.count);
     ReadOutcome outcome = host.read(handle, area.subspan(whole.count), at);
     if (outcome.error == EINTR) {
-      run::serveRequestsNow();  // a break asked for while the read waited ends it here
+      failure::serveRequestsNow();  // a break asked for while the read waited ends it here
       continue;
     }
     if (outcome.error != 0) {

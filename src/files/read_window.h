@@ -56,7 +56,7 @@ struct WholeRead {
 
 // The one-read path: one request for the whole area, at `offset` for a disk file
 // or from the stream when it is nullopt. It is made again when a signal interrupts
-// it, after the interrupted wait's check point (run::serveRequestsNow: a break
+// it, after the interrupted wait's check point (failure::serveRequestsNow: a break
 // ends the run there), and continued from where it stopped when the host serves
 // fewer bytes than asked without being at the end.
 WholeRead readWhole(FileSystem& host, FileHandle handle, std::span<std::uint8_t> area,
@@ -83,8 +83,7 @@ class ReadWindow {
                             std::size_t length) {
     // What the window holds lies within the promised size and is no longer than the
     // window, and an empty or switched-off window holds nothing: a request it holds
-    // needs no other test. Inline, for most requests are held: 3% fewer
-    // instructions on bench/'s MEMO.
+    // needs no other test. Inline, for most requests are held.
     if (holds(offset, length)) return bytes_.get() + (offset - start_);
     return serveOther(host, handle, offset, length);
   }

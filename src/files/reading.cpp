@@ -13,8 +13,8 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
-using run::raiseFailure;
+using failure::FailureCode;
+using failure::raiseFailure;
 
 ByteFile& openEntry(FileNumber number) {
   ByteFile* file = theFiles().find(number);
@@ -25,13 +25,13 @@ ByteFile& openEntry(FileNumber number) {
 // The one-read path: one request for the whole area (readWhole), whose refusal
 // ends the run by its cause and the file's kind. Returns the bytes that came. A
 // stream whose bytes are not there yet may keep the run waiting for long: whoever
-// watches sees everything listed so far meanwhile (run::prepareForWait).
+// watches sees everything listed so far meanwhile (failure::prepareForWait).
 std::size_t readExactly(const ByteFile& file, std::span<std::uint8_t> area) {
   const bool disk = file.kind() == FileKind::disk;
   FileSystem& host = theFiles().host();
   std::optional<std::int64_t> offset;
   if (disk) offset = file.offset();
-  if (!disk && host.readWouldWait(file.handle())) run::prepareForWait();
+  if (!disk && host.readWouldWait(file.handle())) failure::prepareForWait();
   WholeRead got = readWhole(host, file.handle(), area, offset);
   if (got.error != 0) {
     raiseFailure(failureFor(got.error, disk ? Request::read : Request::readDevice));

@@ -7,7 +7,7 @@
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 
 struct ErrnoMeaning {
   int error;

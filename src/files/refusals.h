@@ -50,10 +50,10 @@ enum class Refusal : std::uint8_t {
 enum class Request : std::uint8_t { open, create, read, readDevice, close };
 
 Refusal refusalOf(int error);
-run::FailureCode failureFor(Refusal refusal, Request request);
+failure::FailureCode failureFor(Refusal refusal, Request request);
 
 // The failure for an errno value that refused `request`.
-inline run::FailureCode failureFor(int error, Request request) {
+inline failure::FailureCode failureFor(int error, Request request) {
   return failureFor(refusalOf(error), request);
 }
 

@@ -2,13 +2,12 @@
 // streamMemoPiece), built for vectors of two widths: sixteen bytes, the compiler's
 // generic vectors, which every machine runs; and on x86-64, 32 bytes, in a file of
 // its own compiled for AVX2 and run only where the processor has it. Both write
-// the same bytes. (64 bytes at a time, compiled for AVX-512BW, ran no faster than
-// 32 on bench/'s MEMO: the generic vectors turn each compare's mask into a vector.)
+// the same bytes.
 //
-// This header and memo_pass_kernel.h are all that file includes, and the kernel
-// uses no inline function of a library header (only the compiler's builtins): no
-// function compiled for a wider machine can be the copy the linker keeps for code
-// that every machine runs.
+// This header, memo_pass_kernel.h and line_break_rule.h are all that file includes,
+// and they use no inline function of a library header (only the compiler's
+// builtins): no function compiled for a wider machine can be the copy the linker
+// keeps for code that every machine runs.
 #pragma once
 
 #include <cstddef>

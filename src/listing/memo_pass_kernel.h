@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "listing/line_break_rule.h"
 #include "listing/memo_pass.h"
 
 namespace kalmirox::listing::memo_pass {
@@ -17,12 +18,12 @@ namespace {  // NOLINT(cert-dcl59-cpp,google-build-namespaces): one copy per mac
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
 
-constexpr std::uint8_t lineFeed = 10;
-constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t endMark = 26;  // two of them end the text
-constexpr std::uint8_t softBreak = 141;
+using line_break::carriageReturn;
+using line_break::lineFeed;
+using line_break::softBreak;
+constexpr std::uint8_t endMarkByte = 26;  // two of them end the text
 
-constexpr bool isBreak(std::uint8_t byte) { return byte == carriageReturn || byte == softBreak; }
+constexpr bool isBreak(std::uint8_t byte) { return line_break::startsBreak(byte); }
 
 template <class Bytes>
 Bytes load(const char* at) {
@@ -107,7 +108,7 @@ struct Stretch {
   Bytes irregular() const {
     // A break is 13 with or without the top bit.
     const auto afterBreak = reinterpret_cast<Bytes>((before & 0x7F) == carriageReturn);
-    const auto other = reinterpret_cast<Bytes>((bytes == 0) | (bytes == endMark));
+    const auto other = reinterpret_cast<Bytes>((bytes == 0) | (bytes == endMarkByte));
     return (afterBreak ^ feeds()) | other;
   }
   // Its stream form when it is regular: its bytes, 141 made 13; stored whole.
@@ -238,27 +239,25 @@ class Stream {
   }
 
   // The byte at `at` on its own; false, and nothing written, where an end mark
-  // begins. A break's 13 is written and its line feed not yet: that goes before
-  // the next byte, which is dropped when it is a line feed. A line feed that follows
-  // no break is a line end of its own, 13 10. The piece before wrote the line feed
-  // of a break it ended in: a line feed first in this piece then only goes.
+  // begins. It is converted by the rule (line_break_rule.h) and written in its
+  // stream form: NUL left out, 13 as 13 10. A break's 13 is written and its line
+  // feed not yet: that goes before the next byte, which the rule drops when it is a
+  // line feed. The piece before wrote the line feed of a break it ended in.
   bool putByte(std::size_t at) {
     const auto byte = static_cast<std::uint8_t>(raw_[at]);
-    if (byte == endMark && at + 1 < size_ && static_cast<std::uint8_t>(raw_[at + 1]) == endMark) {
+    if (byte == endMarkByte && at + 1 < size_ &&
+        static_cast<std::uint8_t>(raw_[at + 1]) == endMarkByte) {
       return false;
     }
-    const bool afterBreak = at > 0 ? isBreak(static_cast<std::uint8_t>(raw_[at - 1])) : afterBreak_;
-    if (afterBreak && at > 0) *out_++ = '\n';
-    if (byte == lineFeed && afterBreak) return true;
+    const std::uint8_t before = at > 0        ? static_cast<std::uint8_t>(raw_[at - 1])
+                                : afterBreak_ ? carriageReturn
+                                              : 0;
+    if (at > 0 && isBreak(before)) *out_++ = '\n';
+    const int converted = line_break::convertedByte(before, byte);
+    if (converted < 0) return true;
     ++converted_;
-    if (byte == lineFeed) {
-      *out_++ = '\r';
-      *out_++ = '\n';
-    } else if (isBreak(byte)) {
-      *out_++ = '\r';
-    } else if (byte != 0) {
-      *out_++ = static_cast<char>(byte);
-    }
+    if (converted != 0) *out_++ = static_cast<char>(converted);
+    if (converted == carriageReturn && !isBreak(byte)) *out_++ = '\n';
     return true;
   }
 

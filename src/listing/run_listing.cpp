@@ -1,5 +1,7 @@
 // The program flow: from the name of a table to the open files, the tested header
 // and the field table; then the structure report and the records.
+#include "listing/run_listing.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -11,12 +13,11 @@
 #include "listing/listing.h"
 #include "listing/names.h"
 #include "listing/steps.h"
-#include "listing/table_listing.h"
 
 namespace kalmirox::listing {
 
 using console::writeItem;
-using run::checkBreak;
+using failure::checkBreak;
 using text::TextValue;
 
 namespace {
@@ -29,7 +30,7 @@ void runListing(std::string_view commandLine) {
   listing.run(commandLine);
 }
 
-void runListingStepByStep(std::string_view commandLine) {
+void runReferenceListing(std::string_view commandLine) {
   TableListing listing(false);
   listing.run(commandLine);
 }
@@ -42,8 +43,8 @@ void TableListing::run(std::string_view commandLine) {
   console::releaseHeldOutput();
   if (!listable) return;
   prepareFields();
-  printStructureReport();
-  listRecords();
+  printStructureReport(tableFileName_, header_.recordCount, lastUpdate_, fields_);
+  records_.listRecords(header_, fields_);
   noteMissingRecords();
   checkBreak(step::closeFiles);
   files::closeAllFiles();
@@ -81,7 +82,7 @@ bool TableListing::openAndTest() {
   } else if (!text::textEquals(version, text::oneByteText(versionPlain))) {
     checkBreak(step::reportNotDbase);
     writeItem(notDbaseMessage, true);
-    run::noteNotListed();
+    failure::noteNotListed();
     return false;
   }
   return true;
@@ -89,9 +90,7 @@ bool TableListing::openAndTest() {
 
 void TableListing::prepareFields() {
   checkBreak(step::takeDate);
-  year_ = header_.year;
-  month_ = header_.month;
-  day_ = header_.day;
+  lastUpdate_ = {header_.year, header_.month, header_.day};
   checkBreak(step::countFields);
   const std::int16_t fieldCount = fieldCountFor(header_.headerLength);
   checkBreak(step::createFieldTable);
@@ -112,8 +111,8 @@ void TableListing::noteMissingRecords() {
   std::string note(table.hostPath);
   note += ": the file ends after " + std::to_string(whole) + " of the " + std::to_string(counted) +
           " records its header counts";
-  run::noteForStandardError(note);
-  run::noteNotListed();
+  failure::noteForStandardError(note);
+  failure::noteNotListed();
 }
 
 }  // namespace kalmirox::listing

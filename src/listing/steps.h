@@ -7,7 +7,7 @@
 
 namespace kalmirox::listing::step {
 
-using run::StepSite;
+using failure::StepSite;
 
 // Obtaining the name, opening the files, testing the header.
 inline constexpr StepSite takeCommandTail{0x0010};

@@ -1,19 +1,17 @@
-// The structure report: the table file name, the record count, the date of the
-// last update, a heading, and one line per field, each field descriptor read from
-// the table file just before its line is printed.
+#include "listing/structure_report.h"
+
 #include <string_view>
 
 #include "console/console.h"
 #include "failure/failure.h"
 #include "files/files.h"
 #include "listing/steps.h"
-#include "listing/table_listing.h"
 
 namespace kalmirox::listing {
 
 using console::beginTemplate;
 using console::writeItem;
-using run::checkBreak;
+using failure::checkBreak;
 using text::TextValue;
 
 namespace {
@@ -28,43 +26,52 @@ constexpr std::string_view fieldLineTemplate = "#####  \\     \\   \\       \\  
 
 }  // namespace
 
-void TableListing::printStructureReport() {
+namespace {
+
+void printFieldLine(FieldTable& fields, int number, TextValue& typeName);
+
+}  // namespace
+
+void printStructureReport(const TextValue& tableFileName, std::int32_t recordCount,
+                          const LastUpdate& lastUpdate, FieldTable& fields) {
   checkBreak(step::writeTitle);
   writeItem(titleLabel, false);
-  writeItem(tableFileName_, true);
+  writeItem(tableFileName, true);
 
   checkBreak(step::writeRecordCountLine);
   beginTemplate(recordCountTemplate);
   writeItem(recordCountLabel, false);
-  writeItem(header_.recordCount, true);
+  writeItem(recordCount, true);
 
   checkBreak(step::writeDateLine);
   beginTemplate(dateTemplate);
   writeItem(dateLabel, false);
-  writeItem(month_, false);
-  writeItem(day_, false);
-  writeItem(year_, true);
+  writeItem(lastUpdate.month, false);
+  writeItem(lastUpdate.day, false);
+  writeItem(lastUpdate.year, true);
 
   checkBreak(step::writeHeading);
   writeItem(heading, true);
 
   TextValue typeName;  // lives for the report only
-  for (int number = 1; number <= fields_.count(); ++number) {
+  for (int number = 1; number <= fields.count(); ++number) {
     checkBreak(step::nextFieldLine);
-    printFieldLine(number, typeName);
+    printFieldLine(fields, number, typeName);
   }
 }
 
-void TableListing::printFieldLine(int number, TextValue& typeName) {
+namespace {
+
+void printFieldLine(FieldTable& fields, int number, TextValue& typeName) {
   checkBreak(step::readDescriptor);
-  DescriptorBytes& entry = fields_.entry(number);
+  DescriptorBytes& entry = fields.entry(number);
   files::readAtPosition(files::tableFileNumber, fieldDescriptorSize * number + 1, entry);
   FieldDescriptor field = decodeFieldDescriptor(entry);
 
   checkBreak(step::testTypeByte);
   // A type byte of no known type keeps the type name of the line before.
-  if (std::optional<FieldType> type = knownFieldType(field.type)) {
-    text::assignText(typeName, fieldTypeName(*type));
+  if (const FieldType type = fieldTypeOf(field.type); type != FieldType::other) {
+    text::assignText(typeName, fieldTypeName(type));
   }
 
   checkBreak(step::writeFieldLine);
@@ -76,4 +83,5 @@ void TableListing::printFieldLine(int number, TextValue& typeName) {
   writeItem(static_cast<std::int16_t>(field.decimalCount), true);
 }
 
+}  // namespace
 }  // namespace kalmirox::listing

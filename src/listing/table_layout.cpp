@@ -34,7 +34,7 @@ FieldDescriptor decodeFieldDescriptor(std::span<const std::uint8_t, fieldDescrip
   return {bytes.first<fieldNameSize>(), bytes[11], bytes[16], bytes[17]};
 }
 
-std::optional<FieldType> knownFieldType(std::uint8_t typeByte) {
+FieldType fieldTypeOf(std::uint8_t typeByte) {
   switch (typeByte) {
     case 'C':
       return FieldType::character;
@@ -47,7 +47,7 @@ std::optional<FieldType> knownFieldType(std::uint8_t typeByte) {
     case 'M':
       return FieldType::memo;
     default:
-      return std::nullopt;
+      return FieldType::other;
   }
 }
 
@@ -63,6 +63,8 @@ std::string_view fieldTypeName(FieldType type) {
       return "Logical";
     case FieldType::memo:
       return "Memo";
+    case FieldType::other:
+      break;
   }
   return {};
 }
@@ -72,16 +74,17 @@ std::int16_t fieldCountFor(std::int16_t headerLength) {
 }
 
 void FieldTable::create(std::int16_t count) {
-  if (count < 1) run::raiseFailure(run::FailureCode::subscriptOutOfRange);
+  if (count < 1) failure::raiseFailure(failure::FailureCode::subscriptOutOfRange);
   try {
     entries_.assign(static_cast<std::size_t>(count), DescriptorBytes{});
   } catch (const std::bad_alloc&) {
-    run::raiseFailure(run::FailureCode::outOfMemory);
+    failure::raiseFailure(failure::FailureCode::outOfMemory);
   }
 }
 
 DescriptorBytes& FieldTable::entry(int number) {
-  if (number < 1 || number > count()) run::raiseFailure(run::FailureCode::subscriptOutOfRange);
+  if (number < 1 || number > count())
+    failure::raiseFailure(failure::FailureCode::subscriptOutOfRange);
   return entries_[static_cast<std::size_t>(number - 1)];
 }
 

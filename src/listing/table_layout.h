@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -61,11 +60,12 @@ struct FieldDescriptor {
 };
 FieldDescriptor decodeFieldDescriptor(std::span<const std::uint8_t, fieldDescriptorSize> bytes);
 
-// The field types the listing knows. Only the five capital letters C, D, N, L and
-// M name them; any other type byte (a lower-case "c" too) is no known type.
-enum class FieldType : std::uint8_t { character, date, numeric, logical, memo };
-std::optional<FieldType> knownFieldType(std::uint8_t typeByte);
-// "Character", "Date", "Numeric", "Logical" or "Memo".
+// The field types the listing knows, and `other` for the rest. Only the five
+// capital letters C, D, N, L and M name known types; any other type byte (a
+// lower-case "c" too) is of no known type.
+enum class FieldType : std::uint8_t { character, date, numeric, logical, memo, other };
+FieldType fieldTypeOf(std::uint8_t typeByte);
+// "Character", "Date", "Numeric", "Logical" or "Memo"; empty for `other`.
 std::string_view fieldTypeName(FieldType type);
 
 // The field count follows from the header length alone: header length / 32

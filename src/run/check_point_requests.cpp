@@ -7,16 +7,16 @@
 namespace kalmirox::run {
 
 void serveCheckPointRequests(unsigned requests) {
-  if ((requests & terminationRequested) != 0) {
-    endByTermination(detail::activeControl->terminationSignal);
+  if ((requests & failure::terminationRequested) != 0) {
+    endByTermination(failure::detail::activeControl->terminationSignal);
   }
-  if ((requests & resumeRequested) != 0) console::resumeTerminal();
-  if ((requests & printerEchoToggleRequested) != 0) console::togglePrinterEcho();
-  if ((requests & breakRequested) != 0) {
+  if ((requests & failure::resumeRequested) != 0) console::resumeTerminal();
+  if ((requests & failure::printerEchoToggleRequested) != 0) console::togglePrinterEcho();
+  if ((requests & failure::breakRequested) != 0) {
     console::discardTypeAhead();
-    throw RunBreak{};
+    throw failure::RunBreak{};
   }
-  if ((requests & pauseRequested) != 0) console::holdForPause();
+  if ((requests & failure::pauseRequested) != 0) console::holdForPause();
 }
 
 }  // namespace kalmirox::run

@@ -22,16 +22,17 @@ void ReportText::append(std::string_view piece) {
   size_ += count;
 }
 
-ReportText failureReport(const RunFailure& failure) {
+ReportText failureReport(const failure::RunFailure& failure) {
   ReportText out;
   out.append(lineEnd);
-  if (failure.kind() == FailureKind::environment) {
+  if (failure.kind() == failure::FailureKind::environment) {
     out.append(report_text::environmentHeading);
-    out.append(environmentCode(static_cast<EnvironmentFailure>(failure.number())));
+    out.append(environmentCode(static_cast<failure::EnvironmentFailure>(failure.number())));
     out.append(lineEnd);
   }
   out.append(failureMessage(failure));
-  if (failure.kind() == FailureKind::ordinary || failure.kind() == FailureKind::fatal) {
+  if (failure.kind() == failure::FailureKind::ordinary ||
+      failure.kind() == failure::FailureKind::fatal) {
     for (std::string_view piece : {report_text::in, report_text::line, report_text::noLineNumberIn,
                                    report_text::module, moduleName, report_text::atAddress}) {
       out.append(piece);

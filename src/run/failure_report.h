@@ -33,6 +33,6 @@ class ReportText {
 // The whole report: a line end, the message, for ordinary and fatal failures the
 // place (" in Zeile Keine Zeilennummer in Modul KALMIROX an Adresse SSSS:OOOO"),
 // and a line end. An environment failure has its own two-line form.
-ReportText failureReport(const RunFailure& failure);
+ReportText failureReport(const failure::RunFailure& failure);
 
 }  // namespace kalmirox::run

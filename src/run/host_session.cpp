@@ -23,23 +23,23 @@ void* storageReserve = nullptr;
 // which hands each one back to its own.
 std::atomic<const std::array<struct sigaction, NSIG>*> actionsBefore{nullptr};
 
-void request(RequestBit bit) {
-  if (detail::activeControl != nullptr) {
-    detail::activeControl->requests.fetch_or(bit, std::memory_order_relaxed);
+void request(failure::RequestBit bit) {
+  if (failure::detail::activeControl != nullptr) {
+    failure::detail::activeControl->requests.fetch_or(bit, std::memory_order_relaxed);
   }
 }
 
-void onInterrupt(int) { request(breakRequested); }
-void onPauseKey(int) { request(pauseRequested); }
-void onPrinterEchoKey(int) { request(printerEchoToggleRequested); }
-void onContinue(int) { request(resumeRequested); }
+void onInterrupt(int) { request(failure::breakRequested); }
+void onPauseKey(int) { request(failure::pauseRequested); }
+void onPrinterEchoKey(int) { request(failure::printerEchoToggleRequested); }
+void onContinue(int) { request(failure::resumeRequested); }
 
 // The first of the ending signals that come while the run writes its stream.
 void requestTermination(int signal) {
-  if (detail::activeControl == nullptr) return;
+  if (failure::detail::activeControl == nullptr) return;
   int none = 0;
-  detail::activeControl->terminationSignal.compare_exchange_strong(none, signal);
-  request(terminationRequested);
+  failure::detail::activeControl->terminationSignal.compare_exchange_strong(none, signal);
+  request(failure::terminationRequested);
 }
 
 // SA_RESETHAND has put the default action back and SA_NODEFER left the signal
@@ -49,8 +49,9 @@ void requestTermination(int signal) {
 // (TerminationDeferral), it finds errno as the signal found it.
 void onTermination(int signal) {
   const int interruptedErrno = errno;
-  const bool deferred = detail::activeControl != nullptr &&
-                        detail::activeControl->terminationDeferred.load(std::memory_order_relaxed);
+  const bool deferred =
+      failure::detail::activeControl != nullptr &&
+      failure::detail::activeControl->terminationDeferred.load(std::memory_order_relaxed);
   const bool written = !deferred && console::writeStreamFromSignal();
   console::HostConsole::releaseFromSignal();
   if (!written) {
@@ -94,7 +95,7 @@ void onStop(int signal) {
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the process stops here
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
   ::sigaction(signal, &own, nullptr);
-  request(resumeRequested);
+  request(failure::resumeRequested);
   errno = interruptedErrno;
 }
 

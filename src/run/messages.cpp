@@ -47,48 +47,50 @@ consteval Cp437Text cp437(std::string_view utf8) {
 }
 
 struct OrdinaryEntry {
-  FailureCode code;
+  failure::FailureCode code;
   Cp437Text text;
 };
 
 constexpr OrdinaryEntry ordinaryMessages[] = {
-    {FailureCode::syntaxError, cp437("Syntaxfehler")},
-    {FailureCode::illegalFunctionCall, cp437("Unzulässiger Funktionsaufruf")},
-    {FailureCode::overflow, cp437("Überlauf")},
-    {FailureCode::outOfMemory, cp437("Speicherkapazität reicht nicht aus")},
-    {FailureCode::subscriptOutOfRange, cp437("Index außerhalb des Bereichs")},
-    {FailureCode::duplicateDefinition, cp437("Doppelte Definition")},
-    {FailureCode::divisionByZero, cp437("Division durch Null")},
-    {FailureCode::typeMismatch, cp437("Unverträgliche Datentypen")},
-    {FailureCode::outOfStringSpace, cp437("Platz für Zeichenkette nicht ausreichend")},
-    {FailureCode::stringFormulaTooComplex, cp437("Zeichenkettenformel zu umfangreich")},
-    {FailureCode::deviceTimeout, cp437("Laufzeitfehler am Gerät")},
-    {FailureCode::deviceFault, cp437("Gerätefehler")},
-    {FailureCode::outOfPaper, cp437("Papier zu Ende")},
-    {FailureCode::variableRequired, cp437("Variable erforderlich")},
-    {FailureCode::internalError, cp437("Interner Fehler")},
-    {FailureCode::badFileNameOrNumber, cp437("Falscher Dateiname oder Dateinummer")},
-    {FailureCode::fileNotFound, cp437("Datei nicht gefunden")},
-    {FailureCode::badFileMode, cp437("Falscher Dateimodus")},
-    {FailureCode::fileAlreadyOpen, cp437("Datei bereits geöffnet")},
-    {FailureCode::deviceIoError, cp437("Geräte-E/A-Fehler")},
-    {FailureCode::fileAlreadyExists, cp437("Datei existiert bereits")},
-    {FailureCode::badRecordLength, cp437("Falsche Satzlänge")},
-    {FailureCode::diskFull, cp437("Diskette/Festplatte voll")},
-    {FailureCode::inputPastEnd, cp437("Eingabe nach Dateiende")},
-    {FailureCode::badRecordNumber, cp437("Falsche Datensatznummer")},
-    {FailureCode::badFileName, cp437("Unzulässiger Dateiname")},
-    {FailureCode::tooManyFiles, cp437("Zu viele Dateien")},
-    {FailureCode::deviceUnavailable, cp437("Gerät nicht verfügbar")},
-    {FailureCode::communicationBufferOverflow, cp437("Überlauf des Kommunikationspuffers")},
-    {FailureCode::permissionDenied, cp437("Zugriff nicht gestattet")},
-    {FailureCode::diskNotReady, cp437("Diskette nicht bereit")},
-    {FailureCode::diskMediaError, cp437("Datenträgerfehler")},
-    {FailureCode::advancedFeatureUnavailable, cp437("Erweiterte Eigenschaft nicht verfügbar")},
-    {FailureCode::renameAcrossDisks, cp437("Umbenennen zwischen Disketten/Festplatte")},
-    {FailureCode::pathFileAccessError, cp437("Pfad-/Datei-Zugriffsfehler")},
-    {FailureCode::pathNotFound, cp437("Pfad nicht gefunden")},
-    {FailureCode::cannotReport, cp437("Fehler kann nicht ausgegeben werden")},
+    {failure::FailureCode::syntaxError, cp437("Syntaxfehler")},
+    {failure::FailureCode::illegalFunctionCall, cp437("Unzulässiger Funktionsaufruf")},
+    {failure::FailureCode::overflow, cp437("Überlauf")},
+    {failure::FailureCode::outOfMemory, cp437("Speicherkapazität reicht nicht aus")},
+    {failure::FailureCode::subscriptOutOfRange, cp437("Index außerhalb des Bereichs")},
+    {failure::FailureCode::duplicateDefinition, cp437("Doppelte Definition")},
+    {failure::FailureCode::divisionByZero, cp437("Division durch Null")},
+    {failure::FailureCode::typeMismatch, cp437("Unverträgliche Datentypen")},
+    {failure::FailureCode::outOfStringSpace, cp437("Platz für Zeichenkette nicht ausreichend")},
+    {failure::FailureCode::stringFormulaTooComplex, cp437("Zeichenkettenformel zu umfangreich")},
+    {failure::FailureCode::deviceTimeout, cp437("Laufzeitfehler am Gerät")},
+    {failure::FailureCode::deviceFault, cp437("Gerätefehler")},
+    {failure::FailureCode::outOfPaper, cp437("Papier zu Ende")},
+    {failure::FailureCode::variableRequired, cp437("Variable erforderlich")},
+    {failure::FailureCode::internalError, cp437("Interner Fehler")},
+    {failure::FailureCode::badFileNameOrNumber, cp437("Falscher Dateiname oder Dateinummer")},
+    {failure::FailureCode::fileNotFound, cp437("Datei nicht gefunden")},
+    {failure::FailureCode::badFileMode, cp437("Falscher Dateimodus")},
+    {failure::FailureCode::fileAlreadyOpen, cp437("Datei bereits geöffnet")},
+    {failure::FailureCode::deviceIoError, cp437("Geräte-E/A-Fehler")},
+    {failure::FailureCode::fileAlreadyExists, cp437("Datei existiert bereits")},
+    {failure::FailureCode::badRecordLength, cp437("Falsche Satzlänge")},
+    {failure::FailureCode::diskFull, cp437("Diskette/Festplatte voll")},
+    {failure::FailureCode::inputPastEnd, cp437("Eingabe nach Dateiende")},
+    {failure::FailureCode::badRecordNumber, cp437("Falsche Datensatznummer")},
+    {failure::FailureCode::badFileName, cp437("Unzulässiger Dateiname")},
+    {failure::FailureCode::tooManyFiles, cp437("Zu viele Dateien")},
+    {failure::FailureCode::deviceUnavailable, cp437("Gerät nicht verfügbar")},
+    {failure::FailureCode::communicationBufferOverflow,
+     cp437("Überlauf des Kommunikationspuffers")},
+    {failure::FailureCode::permissionDenied, cp437("Zugriff nicht gestattet")},
+    {failure::FailureCode::diskNotReady, cp437("Diskette nicht bereit")},
+    {failure::FailureCode::diskMediaError, cp437("Datenträgerfehler")},
+    {failure::FailureCode::advancedFeatureUnavailable,
+     cp437("Erweiterte Eigenschaft nicht verfügbar")},
+    {failure::FailureCode::renameAcrossDisks, cp437("Umbenennen zwischen Disketten/Festplatte")},
+    {failure::FailureCode::pathFileAccessError, cp437("Pfad-/Datei-Zugriffsfehler")},
+    {failure::FailureCode::pathNotFound, cp437("Pfad nicht gefunden")},
+    {failure::FailureCode::cannotReport, cp437("Fehler kann nicht ausgegeben werden")},
 };
 
 // Indexed by the enumerators of FatalFailure, StartUpFailure and EnvironmentFailure.
@@ -127,7 +129,7 @@ std::string_view ordinaryMessage(std::uint8_t number) {
   for (const OrdinaryEntry& entry : ordinaryMessages) {
     if (static_cast<std::uint8_t>(entry.code) == number) return entry.text.view();
   }
-  return ordinaryMessage(static_cast<std::uint8_t>(FailureCode::cannotReport));
+  return ordinaryMessage(static_cast<std::uint8_t>(failure::FailureCode::cannotReport));
 }
 
 }  // namespace
@@ -136,21 +138,21 @@ namespace report_text {
 const std::string_view pressAnyKey = pressAnyKeyText.view();
 }
 
-std::string_view failureMessage(const RunFailure& failure) {
+std::string_view failureMessage(const failure::RunFailure& failure) {
   switch (failure.kind()) {
-    case FailureKind::ordinary:
+    case failure::FailureKind::ordinary:
       return ordinaryMessage(failure.number());
-    case FailureKind::fatal:
+    case failure::FailureKind::fatal:
       return fatalMessages[failure.number()].view();
-    case FailureKind::startUp:
+    case failure::FailureKind::startUp:
       return startUpMessages[failure.number()].view();
-    case FailureKind::environment:
+    case failure::FailureKind::environment:
       return environmentMessages[failure.number()].text.view();
   }
-  return ordinaryMessage(static_cast<std::uint8_t>(FailureCode::cannotReport));
+  return ordinaryMessage(static_cast<std::uint8_t>(failure::FailureCode::cannotReport));
 }
 
-std::string_view environmentCode(EnvironmentFailure failure) {
+std::string_view environmentCode(failure::EnvironmentFailure failure) {
   return environmentMessages[static_cast<std::size_t>(failure)].code;
 }
 

@@ -10,10 +10,10 @@ namespace kalmirox::run {
 
 // The message a failure report gives for the failure: for an ordinary failure the
 // text of its number, or of number 255 when the number has none.
-std::string_view failureMessage(const RunFailure& failure);
+std::string_view failureMessage(const failure::RunFailure& failure);
 
 // The code of an environment failure, such as "R6000".
-std::string_view environmentCode(EnvironmentFailure failure);
+std::string_view environmentCode(failure::EnvironmentFailure failure);
 
 // The fixed texts of the report and of the end of the run.
 namespace report_text {

@@ -20,23 +20,25 @@ EndReason runAndReport(const RunState& state, Listing listing) {
   try {
     listing(state.commandLine);
     return EndReason::normal;
-  } catch (const RunFailure& failure) {
+  } catch (const failure::RunFailure& failure) {
     console::writeRunText(failureReport(failure).view());
-  } catch (const RunBreak&) {
+  } catch (const failure::RunBreak&) {
     console::writeRunText(report_text::interrupted);
     return EndReason::breakKey;
   } catch (const std::bad_alloc&) {
     console::writeRunText(
-        failureReport(RunFailure::ordinary(FailureCode::outOfMemory, currentStep())).view());
+        failureReport(failure::RunFailure::ordinary(failure::FailureCode::outOfMemory,
+                                                    failure::currentStep()))
+            .view());
   }
   return EndReason::failure;
 }
 
 // The key prompt only when both standard input and output are the terminal.
-int endRun(EndReason reason, const EndNotes& notes) {
+int endRun(EndReason reason, const failure::EndNotes& notes) {
   try {
     files::closeAllFiles();
-  } catch (const RunFailure&) {
+  } catch (const failure::RunFailure&) {
     // A close refused at the end of the run has nowhere left to be reported.
   }
   if (reason != EndReason::normal && console::atTheTerminal()) {

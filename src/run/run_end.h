@@ -15,7 +15,7 @@ using Listing = void (*)(std::string_view commandLine);
 // Exit statuses of a run.
 constexpr int exitNormal = 0;
 constexpr int exitFailure = 1;
-// A normal end that did not list what was asked for (run::noteNotListed): a file
+// A normal end that did not list what was asked for (failure::noteNotListed): a file
 // that is no dBASE III table, a table file shorter than its header says. A script
 // must not take it for a listing; the value is the data error of sysexits.h.
 constexpr int exitNotListed = 65;
@@ -35,7 +35,7 @@ constexpr int exitEnvironmentFailure = 255;
 // 4. Everything written is made visible.
 // Returns the exit status: exitNormal (exitNotListed when the listing noted that it
 // did not list what was asked for), exitFailure or exitBreak. The notes for standard
-// error (run::noteForStandardError) are left in the run's state for its host.
+// error (failure::noteForStandardError) are left in the run's state for its host.
 int runToItsEnd(RunState& state, Listing listing);
 
 }  // namespace kalmirox::run

@@ -4,22 +4,7 @@
 
 #include "run/check_point_requests.h"
 
-namespace kalmirox {
-
-// The accessors' targets: the parts of the RunState that exists now (the console
-// installs its own part, RunConsole).
-namespace run::detail {
-Control* activeControl = nullptr;
-EndNotes* activeEndNotes = nullptr;
-}  // namespace run::detail
-namespace text::detail {
-TextStore* activeStore = nullptr;
-}
-namespace files::detail {
-OpenFileTable* activeFiles = nullptr;
-}
-
-namespace run {
+namespace kalmirox::run {
 
 RunState::RunState() : RunState(RunHost{}) {}
 
@@ -33,17 +18,16 @@ RunState::RunState(const RunHost& host)
 RunState::Installation::Installation(RunState* state) {
   if (text::detail::activeStore != nullptr) std::abort();  // one run at a time
   text::detail::activeStore = &state->texts;
-  detail::activeControl = &state->control;
-  detail::activeEndNotes = &state->endNotes;
+  failure::detail::activeControl = &state->control;
+  failure::detail::activeEndNotes = &state->endNotes;
   files::detail::activeFiles = &state->files;
 }
 
 RunState::Installation::~Installation() {
   text::detail::activeStore = nullptr;
-  detail::activeControl = nullptr;
-  detail::activeEndNotes = nullptr;
+  failure::detail::activeControl = nullptr;
+  failure::detail::activeEndNotes = nullptr;
   files::detail::activeFiles = nullptr;
 }
 
-}  // namespace run
-}  // namespace kalmirox
+}  // namespace kalmirox::run

@@ -1,6 +1,6 @@
 // The run's own state, gathered in one place: the only mutable state that lives
 // for a whole run. Each subsystem reaches its part through its own accessor
-// (text::theStore(), files::theFiles(), run::detail::activeControl, and inside
+// (text::theStore(), files::theFiles(), failure::detail::activeControl, and inside
 // console/ theConsole()); a RunState installs its parts while it exists.
 //
 // The tool makes one RunState for its run, connected to its host; each test makes
@@ -46,11 +46,11 @@ class RunState {
 
  public:
   text::TextStore texts;  // made before and destroyed after every part that holds texts
-  Control control;
+  failure::Control control;
   std::string commandLine;  // the arguments, joined by single blanks
   files::OpenFileTable files;
   console::RunConsole console;
-  EndNotes endNotes;  // after the parts the listing works with, which it would move
+  failure::EndNotes endNotes;  // after the parts the listing works with, which it would move
 };
 
 }  // namespace kalmirox::run

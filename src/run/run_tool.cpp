@@ -106,8 +106,9 @@ int runTool(int argc, char** argv, Listing listing) {
     for (const std::string& note : state->endNotes.lines) console::writeAll(STDERR_FILENO, note);
   } else {
     state.reset();  // what its console holds goes out ahead of the report
-    host.standardOutput().write(
-        failureReport(RunFailure::environment(EnvironmentFailure::noRoomForArguments)).view());
+    host.standardOutput().write(failureReport(failure::RunFailure::environment(
+                                                  failure::EnvironmentFailure::noRoomForArguments))
+                                    .view());
   }
   return withOutputLoss(status, host, state);
 }

@@ -126,7 +126,6 @@ inline void copyShort(char* to, const char* from, std::size_t n) {
 // when there is none. `hits` is one generic test, taken both on a vector of bytes
 // (marking each byte it picks) and on a single byte, such as
 // `[](auto bytes) { return bytes < 14; }`.
-// Measured on bench/'s tables: a plain byte loop costs 4% more instructions on WIDE, 8% on MEMO.
 template <class Hits>
 std::size_t findFirstHit(std::string_view text, std::size_t from, Hits hits) {
   std::size_t at = from;

@@ -144,13 +144,13 @@ double nearestDouble(std::uint64_t significand, int digits, int power) {
   if (point > largestDoublePoint ||
       (point == largestDoublePoint &&
        significand * integerPowerOfTen(significantDigitLimit - digits) >= largestDoubleDigits)) {
-    run::raiseFailure(run::FailureCode::overflow);
+    failure::raiseFailure(failure::FailureCode::overflow);
   }
   if (point < smallestDoublePoint) return 0.0;
   return detail::nearestDouble(significand, power);
 }
 
-[[noreturn]] void suffixMismatch() { run::raiseFailure(run::FailureCode::typeMismatch); }
+[[noreturn]] void suffixMismatch() { failure::raiseFailure(failure::FailureCode::typeMismatch); }
 
 bool fitsInteger16(double value) { return value >= -32768.0 && value <= 32767.0; }
 bool fitsInteger32(double value) { return value >= -2147483648.0 && value <= 2147483647.0; }
@@ -250,7 +250,8 @@ double readNumber(TextArg text) {
 std::int32_t toInteger32(double x) {
   // The values that round into the 32-bit range, halves to even: -2147483648.5
   // rounds to -2147483648, 2147483647.5 to 2147483648. NaN fails here too.
-  if (!(x >= -2147483648.5 && x < 2147483647.5)) run::raiseFailure(run::FailureCode::overflow);
+  if (!(x >= -2147483648.5 && x < 2147483647.5))
+    failure::raiseFailure(failure::FailureCode::overflow);
   // The conversion drops the fraction, which is then exact: x and its whole part
   // differ by less than 1, in bits that x itself holds.
   auto whole = static_cast<std::int64_t>(x);

@@ -19,7 +19,7 @@ double readNumber(TextArg text);
 std::int32_t toInteger32(double x);
 // toInteger32(readNumber(text)), failures included. A text of leading blanks and
 // then up to nine digits alone (a memo field's block number, as tables hold it) is
-// read straight: 2% fewer instructions for the whole listing of bench/'s MEMO.
+// read straight: nine digits are below 2^31, so their value is the integer itself.
 std::int32_t readInteger32(const TextValue& text);
 // -1, 0 or 1 as a is less than, equal to or greater than b.
 int compareInteger32(std::int32_t a, std::int32_t b);

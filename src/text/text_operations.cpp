@@ -8,7 +8,9 @@
 namespace kalmirox::text {
 namespace {
 
-[[noreturn]] void illegalCall() { run::raiseFailure(run::FailureCode::illegalFunctionCall); }
+[[noreturn]] void illegalCall() {
+  failure::raiseFailure(failure::FailureCode::illegalFunctionCall);
+}
 
 // The result of an operation on t: made from `part`, a part of t, while t still exists.
 TextValue partOf(TextArg& t, std::string_view part) {
@@ -85,7 +87,7 @@ TextValue concatPieces(std::span<const TextPiece> pieces) {
   // result while both of its operands still exist.
   const int free = theStore().free();
   auto require = [free](int room) {
-    if (room > free) run::raiseFailure(run::FailureCode::outOfStringSpace);
+    if (room > free) failure::raiseFailure(failure::FailureCode::outOfStringSpace);
   };
   std::size_t length = pieces.front().bytes.size();
   int held = pieces.front().room();

@@ -50,8 +50,11 @@ void appendText(TextValue& variable, const TextValue& tail);
 // takes no room, or an intermediate made for the chain (a part of a held text),
 // whose room counts from its turn in the chain until the step that consumes it.
 struct TextPiece {
-  TextPiece(std::string_view literal) noexcept : bytes(literal) {}  // NOLINT: implicit by design
-  TextPiece(const char* literal) noexcept : bytes(literal) {}       // NOLINT
+  // A literal is a piece as it stands (NOLINTs: implicit by design).
+  TextPiece(std::string_view literal) noexcept  // NOLINT(google-explicit-constructor)
+      : bytes(literal) {}
+  TextPiece(const char* literal) noexcept  // NOLINT(google-explicit-constructor)
+      : bytes(literal) {}
   static TextPiece intermediate(std::string_view bytes) noexcept {
     TextPiece piece(bytes);
     piece.isIntermediate = true;
@@ -68,6 +71,30 @@ TextPiece middlePiece(const TextValue& t, std::int16_t position, std::int16_t co
 // one step: the same checks and the same room at every moment as that chain of
 // intermediates, but the result is built once. REQUIRES: at least two pieces.
 TextValue concatPieces(std::span<const TextPiece> pieces);
+
+// The length of a chain's piece, and whether it is an intermediate (it takes room).
+struct PieceShape {
+  int length = 0;
+  bool intermediate = false;
+};
+// The most room concatPieces of pieces of these shapes holds beside what exists,
+// at the step that holds the most: the running result, the next piece and the
+// next result at once (the first piece alone before them).
+constexpr int concatPeakRoom(std::span<const PieceShape> pieces) {
+  auto room = [](const PieceShape& piece) {
+    return piece.intermediate ? roomFor(piece.length) : 0;
+  };
+  int length = pieces.front().length;
+  int held = room(pieces.front());
+  int peak = held;
+  for (const PieceShape& piece : pieces.subspan(1)) {
+    length += piece.length;
+    const int resultRoom = roomFor(length);
+    peak = held + room(piece) + resultRoom > peak ? held + room(piece) + resultRoom : peak;
+    held = resultRoom;
+  }
+  return peak;
+}
 
 inline std::int16_t textLength(TextArg t) { return t.length(); }
 TextValue oneByteText(int code);

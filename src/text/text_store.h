@@ -29,7 +29,7 @@ class TextStore {
   // Takes `room` for a new text; failure 14 when it does not fit beside what exists.
   void takeForText(int room) {
     if (room > free()) [[unlikely]] {
-      run::raiseFailure(run::FailureCode::outOfStringSpace);
+      failure::raiseFailure(failure::FailureCode::outOfStringSpace);
     }
     used_ += room;
   }

@@ -82,7 +82,7 @@ class TextValue {
   // The variable's new value is its first `length` bytes, followed by NUL bytes
   // where it grows; its room is taken while the old value still exists. For a
   // variable whose bytes no one reads again before it is given another value, but
-  // whose room counts until then (the memo listing's texts, listing/memo_text.h):
+  // whose room counts until then (the memo listing's texts, listing/memo_printer.h):
   // only the bytes it gains are written. REQUIRES: length <= maxTextLength.
   void resize(std::size_t length) {
     replaceBytes(length, [length](std::string& b) { b.resize(length); });
@@ -132,11 +132,15 @@ class TextValue {
 // call: it can be handed on, never copied.
 class TextArg {
  public:
-  TextArg(const TextValue& held) noexcept : view_(held.view()) {}  // NOLINT: implicit by design
-  TextArg(TextValue&& intermediate) noexcept                       // NOLINT
+  // Every text converts to an operand as it stands (NOLINTs: implicit by design).
+  TextArg(const TextValue& held) noexcept  // NOLINT(google-explicit-constructor)
+      : view_(held.view()) {}
+  TextArg(TextValue&& intermediate) noexcept  // NOLINT(google-explicit-constructor)
       : view_(intermediate.view()), intermediate_(&intermediate) {}
-  TextArg(std::string_view literal) noexcept : view_(literal) {}  // NOLINT
-  TextArg(const char* literal) noexcept : view_(literal) {}       // NOLINT
+  TextArg(std::string_view literal) noexcept  // NOLINT(google-explicit-constructor)
+      : view_(literal) {}
+  TextArg(const char* literal) noexcept  // NOLINT(google-explicit-constructor)
+      : view_(literal) {}
   // Handing an operand on (to the operation that consumes it) hands on what it consumes.
   TextArg(TextArg&& other) noexcept
       : view_(std::exchange(other.view_, {})),

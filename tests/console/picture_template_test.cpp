@@ -153,15 +153,15 @@ TEST_F(PictureTemplateTest, RefusedItemsAndTemplates) {
     const char* name;
     std::string_view templateText;
     Item item;
-    run::FailureCode code;
+    failure::FailureCode code;
     std::string_view writtenBefore;
   } cases[] = {
-      {"text into a digit field", "##", textItem("a"), run::FailureCode::typeMismatch, ""},
-      {"number into a text field", "\\ \\", numberItem(1), run::FailureCode::typeMismatch, ""},
-      {"empty template", "", numberItem(1), run::FailureCode::illegalFunctionCall, ""},
-      {"no field at all", "ab/", numberItem(1), run::FailureCode::illegalFunctionCall, "ab/"},
+      {"text into a digit field", "##", textItem("a"), failure::FailureCode::typeMismatch, ""},
+      {"number into a text field", "\\ \\", numberItem(1), failure::FailureCode::typeMismatch, ""},
+      {"empty template", "", numberItem(1), failure::FailureCode::illegalFunctionCall, ""},
+      {"no field at all", "ab/", numberItem(1), failure::FailureCode::illegalFunctionCall, "ab/"},
       {"digit field of 25", "x#########################", numberItem(1),
-       run::FailureCode::illegalFunctionCall, "x"},
+       failure::FailureCode::illegalFunctionCall, "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

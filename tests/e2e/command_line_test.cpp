@@ -32,7 +32,7 @@ const std::string badName = failureReportText("Unzul\x84ssiger Dateiname", "0E5D
 void writeTree(const TempDir& dir) {
   auto table = [](const fs::path& where, const std::string& record) {
     fs::create_directories(where);
-    TableSpec t;
+    TableRecipe t;
     t.field("NAME", 'C', 4).record({record});
     t.writeTo(where, "CUST");
   };

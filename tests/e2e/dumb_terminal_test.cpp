@@ -51,7 +51,7 @@ constexpr NoCursorControl terminals[] = {
 // A table of code page 437 letters and control bytes: ü (81h), ß (E1h), the smiley
 // (01h), ESC (1Bh) as in a colour sequence, Ü (9Ah), a box corner (C9h).
 void writeGlyphTable(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("TEXT", 'C', 16)
       .record({"Gr\x81\xE1"
                "e \x01\x1b[31m\x9a\xC9"});
@@ -113,7 +113,7 @@ TEST_F(NoCursorControlTest, TheListingIsTheStreamFormInGlyphs) {
 
 // A table whose header claims more records than the 16-bit counter holds: failure 6.
 void writeOverflowTable(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 4).record({"ABCD"});
   t.header().recordCount = 40000;
   t.writeTo(dir.path(), "OVER");
@@ -256,7 +256,7 @@ constexpr std::string_view cursorQuery = "\x1b[6n";
 
 TEST(SilentTerminalTest, ARunAtATerminalThatNeverAnswersStillLists) {
   TempDir dir;
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 8).record({"ALPHA"});
   t.writeTo(dir.path(), "CUST");
   SilentTerminal terminal(dir.path(), "cust");
@@ -271,7 +271,7 @@ TEST(SilentTerminalTest, ARunAtATerminalThatNeverAnswersStillLists) {
 // terminal sends a line end out), not on the row answered.
 TEST(SilentTerminalTest, AnAnswerLongAfterTheQueryDoesNotPlaceTheCursor) {
   TempDir dir;
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 8).record({"ALPHA"});
   t.writeTo(dir.path(), "CUST");
   SilentTerminal terminal(dir.path(), "cust");

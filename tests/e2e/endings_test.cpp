@@ -23,8 +23,8 @@ std::string hostPath(const TempDir& dir, const std::string& name) {
 
 // A table of three records of 10 bytes (flag and a 9-byte field) after a header
 // of 65 bytes.
-TableSpec threeRecords() {
-  TableSpec t;
+TableRecipe threeRecords() {
+  TableRecipe t;
   t.field("NAME", 'C', 9).record({"one"}).record({"two"}).record({"three"});
   return t;
 }
@@ -39,21 +39,21 @@ RunResult listIn(const TempDir& dir) {
 TEST(Endings, ATableFileShorterThanItsRecordsSaysSoAfterItsListingAndEndsWith65) {
   struct Case {
     const char* name;
-    void (*change)(TableSpec&);
+    void (*change)(TableRecipe&);
     int whole;  // records the file holds whole, of 3; -1: it holds every one it counts
   } cases[] = {
-      {"the last record cut", [](TableSpec& t) { t.truncateAt(65 + 25); }, 2},
-      {"only the first record", [](TableSpec& t) { t.truncateAt(65 + 10); }, 1},
-      {"within the first record", [](TableSpec& t) { t.truncateAt(65 + 3); }, 0},
-      {"no record at all", [](TableSpec& t) { t.truncateAt(65); }, 0},
-      {"cut inside the header", [](TableSpec& t) { t.truncateAt(40); }, 0},
-      {"as written", [](TableSpec&) {}, -1},
-      {"no end-of-file byte", [](TableSpec& t) { t.endOfFile(std::nullopt); }, -1},
-      {"fewer records counted than held", [](TableSpec& t) { t.header().recordCount = 2; }, -1},
-      {"no record counted", [](TableSpec& t) { t.header().recordCount = 0; }, -1},
-      {"a negative count", [](TableSpec& t) { t.header().recordCount = -5; }, -1},
+      {"the last record cut", [](TableRecipe& t) { t.truncateAt(65 + 25); }, 2},
+      {"only the first record", [](TableRecipe& t) { t.truncateAt(65 + 10); }, 1},
+      {"within the first record", [](TableRecipe& t) { t.truncateAt(65 + 3); }, 0},
+      {"no record at all", [](TableRecipe& t) { t.truncateAt(65); }, 0},
+      {"cut inside the header", [](TableRecipe& t) { t.truncateAt(40); }, 0},
+      {"as written", [](TableRecipe&) {}, -1},
+      {"no end-of-file byte", [](TableRecipe& t) { t.endOfFile(std::nullopt); }, -1},
+      {"fewer records counted than held", [](TableRecipe& t) { t.header().recordCount = 2; }, -1},
+      {"no record counted", [](TableRecipe& t) { t.header().recordCount = 0; }, -1},
+      {"a negative count", [](TableRecipe& t) { t.header().recordCount = -5; }, -1},
       {"records of no bytes",
-       [](TableSpec& t) {
+       [](TableRecipe& t) {
          t.header().recordLength = 0;
          t.header().recordCount = 5000;
        },
@@ -62,7 +62,7 @@ TEST(Endings, ATableFileShorterThanItsRecordsSaysSoAfterItsListingAndEndsWith65)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    TableSpec t = threeRecords();
+    TableRecipe t = threeRecords();
     c.change(t);
     t.writeTo(dir.path(), "CUST");
     FileSnapshot table(dir.file("CUST.DBF"));
@@ -85,7 +85,7 @@ TEST(Endings, EveryFileTheRunCreatesIsSaidInTheOrderMade) {
   // A table with memo texts whose memo file is missing: it is made, the listing
   // goes on, and the run ends normally.
   TempDir memoDir;
-  TableSpec withMemo;
+  TableRecipe withMemo;
   withMemo.field("NOTES", 'M', 10).record({"0"});
   withMemo.header().version = versionWithMemo;
   withMemo.omitMemoFile().writeTo(memoDir.path(), "CUST");
@@ -106,7 +106,7 @@ TEST(Endings, EveryFileTheRunCreatesIsSaidInTheOrderMade) {
 
   // A file that was there is not said, even when the run ends with a failure.
   TempDir failing;
-  TableSpec overflow = threeRecords();
+  TableRecipe overflow = threeRecords();
   overflow.header().recordCount = 40000;
   overflow.writeTo(failing.path(), "CUST");
   RunResult failed = listIn(failing);
@@ -118,7 +118,7 @@ TEST(Endings, EveryFileTheRunCreatesIsSaidInTheOrderMade) {
 // holds when standard error is thrown away.
 TEST(Endings, TheNotesAddNoByteToStandardOutput) {
   TempDir dir;
-  TableSpec t = threeRecords();
+  TableRecipe t = threeRecords();
   t.header().recordCount = 7;
   t.writeTo(dir.path(), "CUST");
   RunResult noted =

@@ -21,7 +21,7 @@ namespace {
 // A memo table whose first field is the memo: its listing's records begin with
 // the first memo text.
 void writeMemoTable(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NOTES", 'M', 10).field("NAME", 'C', 10);
   t.record({t.memo("first text\r\nsecond line"), "Alice"});
   t.record({t.memo(std::string(700, 'm')), "Bob"});

@@ -30,7 +30,7 @@ const std::string shownPrompt = "Please enter the name of a database file";
 
 // A table CUST.DBF of one field and one record in `dir`.
 void writeCustomers(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 4).record({"ABCD"});
   t.writeTo(dir.path(), "CUST");
 }
@@ -149,6 +149,25 @@ TEST(LineInputRedirected, ThreeHundredCharactersBeepThriceAndKeep252) {
   std::string line = typed.substr(0, 240) + typed.substr(288);
   EXPECT_EQ(r.out.substr(0, prompt.size() + 3 + line.size() + 2),
             prompt + "\a\a\a" + line + "\r\n");
+}
+
+// Each key of no meaning (Ctrl+G) beeps: a bell byte on standard output. With the
+// prompt before them, the bells fill the stream's 64 KiB buffer to its last byte
+// and one more follows; then the typed name is echoed and its table listed. Every
+// byte arrives, in order, as a few bells give them.
+TEST(LineInputRedirected, BellsAcrossAFullStreamBufferLoseNoByte) {
+  TempDir dir;
+  writeCustomers(dir);
+  constexpr std::size_t bufferBytes = 64 * 1024;
+  const std::string few = typedFrom(dir, "\a\acust\r").out;
+  for (std::size_t bells : {bufferBytes - prompt.size(), bufferBytes - prompt.size() + 1}) {
+    SCOPED_TRACE(bells);
+    RunResult r = typedFrom(dir, std::string(bells, '\a') + "cust\r");
+    ASSERT_TRUE(r.exitedWith(0)) << r.describe();
+    EXPECT_TRUE(r.out == prompt + std::string(bells, '\a') + few.substr(prompt.size() + 2))
+        << "the output differs from the few bells' " << r.out.size() << " bytes against "
+        << few.size() + bells - 2;
+  }
 }
 
 // Whatever redirected input holds, the run ends: with a line, a beep or failure

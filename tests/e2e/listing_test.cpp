@@ -1,11 +1,12 @@
 // The listing on redirected output: the structure report, every field type with
 // its edge forms, deleted and missing records, the record counter's limits, and
-// memo texts of every shape.
+// memo texts of every shape; each table case on the listing's reference road too.
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "support/both_roads.h"
 #include "support/failure_text.h"
 #include "support/table_builder.h"
 #include "support/temp_dir.h"
@@ -22,11 +23,8 @@ const std::string overflow =
     "\x9A"
     "berlauf";
 
-RunResult listTable(const TableSpec& table) {
-  TempDir dir;
-  table.writeTo(dir.path(), "CUST");
-  return Invocation::tool().arg("cust").workingDirectory(dir.path()).run();
-}
+// The built tool's listing of the table, held to the reference road's.
+RunResult listTable(const TableRecipe& table) { return listOnBothRoads(table); }
 
 // The output after the structure report of a table with `fieldCount` fields.
 std::string afterReport(const std::string& out, int fieldCount) {
@@ -42,7 +40,7 @@ std::string afterReport(const std::string& out, int fieldCount) {
 // The listing of one field of the given type over the given field texts.
 std::string listOneField(char type, int width, int decimals,
                          const std::vector<std::string>& texts) {
-  TableSpec t;
+  TableRecipe t;
   t.field("F", type, width, decimals);
   for (const std::string& text : texts) t.rawRecord(" " + text);
   RunResult r = listTable(t);
@@ -51,7 +49,7 @@ std::string listOneField(char type, int width, int decimals,
 }
 
 TEST(StructureReport, LinesAndColumnsAsLaidOutByTheTemplates) {
-  TableSpec t;
+  TableRecipe t;
   t.field("c1", 'c', 3)  // an unknown type first: its type column is blank
       .field("NAME", 'C', 20)
       .field("LONGNAMEXYZ", 'N', 10, 2)  // 11 letters: 7 are shown
@@ -138,7 +136,7 @@ TEST(StructureReport, LinesAndColumnsAsLaidOutByTheTemplates) {
 }
 
 TEST(StructureReport, NumbersWiderThanTheirFieldsAndLieingCounts) {
-  TableSpec t;
+  TableRecipe t;
   t.field("N", 'C', 1);
   t.header().year = 104;
   t.header().month = 1;
@@ -162,7 +160,7 @@ TEST(StructureReport, LongTableFileNameStartsOnTheNextLine) {
   std::string path = "AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFF\\CUST";
   std::filesystem::create_directories(dir.path() /
                                       "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFF");
-  TableSpec t;
+  TableRecipe t;
   t.field("N", 'C', 1).header().recordCount = 0;
   t.writeTo(dir.path() / "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFF", "CUST");
   RunResult r = Invocation::tool().arg(path).workingDirectory(dir.path()).run();
@@ -222,7 +220,7 @@ TEST(FieldValues, NumericFieldFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableSpec t;
+    TableRecipe t;
     t.field("F", 'N', 6, c.decimals).rawRecord(" " + c.text);
     RunResult r = listTable(t);
     EXPECT_TRUE(r.exitedWith(1)) << r.describe();
@@ -231,7 +229,7 @@ TEST(FieldValues, NumericFieldFailures) {
   // After records that the shortcut printed, a text it does not take fails at its step.
   for (char decimals : {'\2', '2'}) {
     SCOPED_TRACE(decimals == '2' ? "decimal count \"2\"" : "decimal count 2");
-    TableSpec t;
+    TableRecipe t;
     t.field("F", 'N', 6, decimals).record({"1250"}).record({"1250"}).record({"1E400"});
     RunResult r = listTable(t);
     EXPECT_TRUE(r.exitedWith(1)) << r.describe();
@@ -247,7 +245,7 @@ TEST(FieldValues, LogicalFieldsAreMinusOneOnlyForTAndY) {
 }
 
 TEST(FieldValues, UnknownTypesPrintNothingButTakeTheirWidth) {
-  TableSpec t;
+  TableRecipe t;
   t.field("A", 'c', 2).field("B", 'F', 3).field("C", '\0', 1).field("D", 'C', 2);
   t.rawRecord(" aaFFF\0dd"s);
   RunResult r = listTable(t);
@@ -256,7 +254,7 @@ TEST(FieldValues, UnknownTypesPrintNothingButTakeTheirWidth) {
 }
 
 TEST(Records, DeletedRecordsPrintNothingAndOtherFlagsAreListed) {
-  TableSpec t;
+  TableRecipe t;
   t.field("A", 'C', 2);
   t.rawRecord(" 11")
       .rawRecord("*22")
@@ -271,7 +269,7 @@ TEST(Records, DeletedRecordsPrintNothingAndOtherFlagsAreListed) {
 }
 
 TEST(Records, MissingRecordsReadAsNulBytes) {
-  TableSpec t;
+  TableRecipe t;
   t.field("C", 'C', 3).field("D", 'D', 8).field("N", 'N', 4).field("L", 'L', 1).field("M", 'M', 10);
   t.record({"abc", "19940315", "12", "T", ""});
   t.header().recordCount = 3;
@@ -292,7 +290,7 @@ TEST(Records, MissingRecordsReadAsNulBytes) {
 }
 
 TEST(Records, FieldsBeyondTheRecordAreEmpty) {
-  TableSpec t;
+  TableRecipe t;
   t.field("A", 'C', 3).field("B", 'C', 3).field("D", 'D', 8).field("N", 'N', 2).field("L", 'L', 1);
   t.rawRecord(" abcde");  // A is whole, B is cut, the others begin past the end
   t.header().recordLength = 6;
@@ -303,7 +301,7 @@ TEST(Records, FieldsBeyondTheRecordAreEmpty) {
 }
 
 TEST(Records, RecordLengthZeroGivesEmptyRecordsThatAreNeverDeleted) {
-  TableSpec t;
+  TableRecipe t;
   t.field("A", 'C', 3).field("L", 'L', 1);
   t.rawRecord("*ab").rawRecord("*cd");
   t.header().recordLength = 0;
@@ -315,7 +313,7 @@ TEST(Records, RecordLengthZeroGivesEmptyRecordsThatAreNeverDeleted) {
 TEST(Records, CountOfZeroOrBelowListsNothing) {
   for (std::int64_t count : {0, -1, -32768}) {
     SCOPED_TRACE(count);
-    TableSpec t;
+    TableRecipe t;
     t.field("A", 'C', 1).record({"x"});
     t.header().recordCount = count;
     RunResult r = listTable(t);
@@ -327,7 +325,7 @@ TEST(Records, CountOfZeroOrBelowListsNothing) {
 TEST(Records, CountOutsideSixteenBitsIsOverflowBeforeAnyRecord) {
   for (std::int64_t count : {32768, -32769, 2147483647}) {
     SCOPED_TRACE(count);
-    TableSpec t;
+    TableRecipe t;
     t.field("A", 'C', 1).record({"x"});
     t.header().recordCount = count;
     RunResult r = listTable(t);
@@ -337,7 +335,7 @@ TEST(Records, CountOutsideSixteenBitsIsOverflowBeforeAnyRecord) {
 }
 
 TEST(Records, ExactlyTheLargestCountIsListedWholeAndEndsNormally) {
-  TableSpec t;
+  TableRecipe t;
   t.field("A", 'C', 1);
   for (int i = 0; i < 32767; ++i) t.rawRecord(i % 2 ? " b" : " a");
   RunResult r = listTable(t);
@@ -348,7 +346,7 @@ TEST(Records, ExactlyTheLargestCountIsListedWholeAndEndsNormally) {
 }
 
 TEST(Records, HeaderLengthOf32767OverflowsWhenTheRecordsArePositioned) {
-  TableSpec t;
+  TableRecipe t;
   t.field("A", 'C', 1).record({"x"});
   t.header().headerLength = 32767;
   RunResult r = listTable(t);
@@ -369,7 +367,7 @@ TEST(Records, HeaderLengthOf32767OverflowsWhenTheRecordsArePositioned) {
 }
 
 TEST(Records, NegativeRecordLengthIsAnIllegalCallAtTheFirstRecord) {
-  TableSpec t;
+  TableRecipe t;
   t.field("A", 'C', 1).record({"x"});
   t.header().recordLength = 32768;
   RunResult r = listTable(t);
@@ -379,7 +377,7 @@ TEST(Records, NegativeRecordLengthIsAnIllegalCallAtTheFirstRecord) {
 
 TEST(Records, TwoRecordTextsMustFitInTheTextStore) {
   {
-    TableSpec t;  // 20000 bytes: two record texts and the rest fit
+    TableRecipe t;  // 20000 bytes: two record texts and the rest fit
     t.field("A", 'C', 1).field("B", 'C', 254);
     t.rawRecord(" x" + std::string(19998, 'y')).rawRecord(" z" + std::string(19998, 'y'));
     t.header().recordLength = 20000;
@@ -389,7 +387,7 @@ TEST(Records, TwoRecordTextsMustFitInTheTextStore) {
               "x\r\n" + std::string(254, 'y') + "\r\nz\r\n" + std::string(254, 'y') + "\r\n");
   }
   {
-    TableSpec t;  // 32767 bytes: the second record's text does not fit beside the first
+    TableRecipe t;  // 32767 bytes: the second record's text does not fit beside the first
     t.field("A", 'C', 1);
     t.rawRecord(" x" + std::string(32765, 'y')).rawRecord(" z" + std::string(32765, 'y'));
     t.header().recordLength = 32767;
@@ -401,7 +399,7 @@ TEST(Records, TwoRecordTextsMustFitInTheTextStore) {
 }
 
 TEST(Records, FieldPositionPassing32767OverflowsAfterThatFieldIsPrinted) {
-  TableSpec t;
+  TableRecipe t;
   for (int i = 0; i < 129; ++i) t.field("F" + std::to_string(i), 'L', 255);  // 129 * 255 = 32895
   t.rawRecord(" T");
   t.header().recordLength = 2;
@@ -415,7 +413,7 @@ TEST(Records, FieldPositionPassing32767OverflowsAfterThatFieldIsPrinted) {
 
 // ---- memo texts ----------------------------------------------------------------
 
-std::string listMemo(TableSpec& t, const std::vector<std::string>& fieldTexts) {
+std::string listMemo(TableRecipe& t, const std::vector<std::string>& fieldTexts) {
   t.field("M", 'M', 10);
   for (const std::string& text : fieldTexts) t.record({text});
   RunResult r = listTable(t);
@@ -424,13 +422,13 @@ std::string listMemo(TableSpec& t, const std::vector<std::string>& fieldTexts) {
 }
 
 TEST(MemoTexts, NoMemoForBlanksZerosNegativesAndNumbersRoundingToZero) {
-  TableSpec t;
+  TableRecipe t;
   t.memo("never shown");
   EXPECT_EQ(listMemo(t, {"", "0", "-3", "0.5", "-0.4", "0.4"}), "");
 }
 
 TEST(MemoTexts, OneBlockWithItsLineBreaksConverted) {
-  TableSpec t;
+  TableRecipe t;
   std::string first = t.memo("line one\r\nline two\x8D\nsoft\nlone");
   std::string empty = t.memo("");
   EXPECT_EQ(listMemo(t, {first, empty}),
@@ -439,7 +437,7 @@ TEST(MemoTexts, OneBlockWithItsLineBreaksConverted) {
 }
 
 TEST(MemoTexts, BlockNumbersRoundHalvesToEven) {
-  TableSpec t;
+  TableRecipe t;
   t.memo("one");
   t.memo("two");
   t.memo("three");
@@ -447,7 +445,7 @@ TEST(MemoTexts, BlockNumbersRoundHalvesToEven) {
 }
 
 TEST(MemoTexts, TextOverSeveralBlocksIsGatheredWhole) {
-  TableSpec t;
+  TableRecipe t;
   std::string long_text;
   for (int i = 0; long_text.size() < 1100; ++i) long_text += "line " + std::to_string(i) + "\r\n";
   std::string converted;
@@ -461,13 +459,13 @@ TEST(MemoTexts, TextOverSeveralBlocksIsGatheredWhole) {
 }
 
 TEST(MemoTexts, WithoutEndMarkTheGatheringStopsPast4000Bytes) {
-  TableSpec t;
+  TableRecipe t;
   std::string block = t.memoRaw(std::string(512 * 10, 'x'));
   EXPECT_EQ(listMemo(t, {block}), std::string(4096, 'x') + "\r\n");
 }
 
 TEST(MemoTexts, RemovedLineFeedsLetTheGatheringReadMoreBlocks) {
-  TableSpec t;
+  TableRecipe t;
   // Each block holds 12 pairs 13 10 and 488 letters: 500 bytes after conversion, so
   // eight blocks make exactly 4000 and the ninth passes the limit.
   std::string pairs;
@@ -489,7 +487,7 @@ TEST(MemoTexts, RemovedLineFeedsLetTheGatheringReadMoreBlocks) {
 // leaves it less, while more than the 8198 that the memo texts here need at most
 // (a block text, a gathered text of 3584 bytes and the next one of 4096).
 std::string memoOnRoad(const std::string& raw, bool stepByStep) {
-  TableSpec t;
+  TableRecipe t;
   t.field("M", 'M', 10);
   const std::string number = t.memoRaw(raw);
   std::string record = " " + std::string(10 - number.size(), ' ') + number;
@@ -553,14 +551,14 @@ TEST(MemoTexts, ALineFeedThatFollowsNoBreakIsALineEndOnBothRoads) {
 }
 
 TEST(MemoTexts, BlocksPastTheEndOfTheMemoFileAreNulBytes) {
-  TableSpec t;
+  TableRecipe t;
   t.memo("only block");
   // 4096 NUL bytes: dropped on the stream, then the line end.
   EXPECT_EQ(listMemo(t, {"99"}), "\r\n");
 }
 
 TEST(MemoTexts, EndMarkSplitOverTwoBlocksEndsTheText) {
-  TableSpec t;
+  TableRecipe t;
   std::string split = t.memoRaw(std::string(511, 's') + "\x1A" +
                                 "\x1A"
                                 "after");
@@ -574,7 +572,7 @@ TEST(MemoTexts, EndMarkSplitOverTwoBlocksEndsTheText) {
 }
 
 TEST(MemoTexts, EndMarkAtTheStartOfALaterBlock) {
-  TableSpec t;
+  TableRecipe t;
   std::string block = t.memoRaw(std::string(512, 'a') + "\x1A\x1A");
   EXPECT_EQ(listMemo(t, {block}), std::string(512, 'a') + "\r\n");
 }
@@ -586,7 +584,7 @@ TEST(MemoTexts, TheirTextsKeepTheirRoomAfterTheMemoIsWritten) {
   constexpr int recordLength = 28000;  // two fit, but not beside 4096 gathered bytes
   for (bool memoFirst : {false, true}) {
     SCOPED_TRACE(memoFirst ? "a memo in the first record" : "no memo");
-    TableSpec t;
+    TableRecipe t;
     t.field("M", 'M', 10).field("C", 'C', 3);
     const std::string number = memoFirst ? t.memo(std::string(4500, 'a')) : "0";
     const std::string filler(recordLength - 11, 'y');
@@ -607,7 +605,7 @@ TEST(MemoTexts, TheirTextsKeepTheirRoomAfterTheMemoIsWritten) {
 }
 
 TEST(MemoTexts, PositiveBlockNumberWithoutMemoFileIsFailure52) {
-  TableSpec t;
+  TableRecipe t;
   t.field("M", 'M', 10).record({"0"}).record({"7"});
   t.header().version = versionPlain;
   t.omitMemoFile();
@@ -619,21 +617,21 @@ TEST(MemoTexts, PositiveBlockNumberWithoutMemoFileIsFailure52) {
 TEST(MemoTexts, BlockNumbersWhosePositionDoesNotFitAreBadRecordNumbers) {
   for (std::string number : {"4194304", "8388608", "2147483647"}) {
     SCOPED_TRACE(number);
-    TableSpec t;
+    TableRecipe t;
     t.memo("x");
     t.field("M", 'M', 10).record({number});
     RunResult r = listTable(t);
     EXPECT_TRUE(r.exitedWith(1)) << r.describe();
     EXPECT_EQ(afterReport(r.out, 1), report("Falsche Datensatznummer", "0E5D:041A"));
   }
-  TableSpec t;
+  TableRecipe t;
   t.field("M", 'M', 10).record({"4194303"});  // the last block that has a position
   t.memo("x");
   EXPECT_EQ(afterReport(listTable(t).out, 1), report("Falsche Datensatznummer", "0E5D:045A"));
 }
 
 TEST(MemoTexts, BlockNumberTooLargeFor32BitsIsOverflow) {
-  TableSpec t;
+  TableRecipe t;
   t.memo("x");
   t.field("M", 'M', 10).record({"2147483648"});
   RunResult r = listTable(t);

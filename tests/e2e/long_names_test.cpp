@@ -24,8 +24,8 @@ const std::string badName = failureReportText("Unzul\x84ssiger Dateiname", "0E5D
 const std::string noPath = failureReportText("Pfad nicht gefunden", "0E5D:0050");
 
 // A table of one record that says which table it is.
-TableSpec marked(const std::string& mark, bool withMemo = false) {
-  TableSpec t;
+TableRecipe marked(const std::string& mark, bool withMemo = false) {
+  TableRecipe t;
   t.field("WHICH", 'C', 8);
   if (withMemo) {
     t.field("NOTES", 'M', 10).record({mark, t.memo("memo of " + mark)});
@@ -47,7 +47,7 @@ TableSpec marked(const std::string& mark, bool withMemo = false) {
 //   places_2024.dbf, places_2024.dbt             PLACES, with a memo
 //   orders_2024.dbf                              with memos, but no memo file
 void writeTree(const TempDir& dir) {
-  auto table = [&dir](const std::string& where, const std::string& name, const TableSpec& t) {
+  auto table = [&dir](const std::string& where, const std::string& name, const TableRecipe& t) {
     fs::create_directories(dir.file(where));
     t.writeTo(dir.file(where), name);
   };
@@ -65,7 +65,7 @@ void writeTree(const TempDir& dir) {
   table("", "places_2024", marked("PLACES", true));
   fs::rename(dir.file("places_2024.DBF"), dir.file("places_2024.dbf"));
   fs::rename(dir.file("places_2024.DBT"), dir.file("places_2024.dbt"));
-  TableSpec orders = marked("ORDERS", true);
+  TableRecipe orders = marked("ORDERS", true);
   orders.omitMemoFile().writeTo(dir.path(), "orders_2024");
   fs::rename(dir.file("orders_2024.DBF"), dir.file("orders_2024.dbf"));
 }

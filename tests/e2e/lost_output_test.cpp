@@ -31,21 +31,21 @@ bool startsWith(const std::string& bytes, const std::string& prefix) {
 TEST(LostOutput, AFailedWriteIsReportedAndEndsWith74WhateverTheRunsOwnEnd) {
   struct Case {
     const char* name;
-    void (*change)(TableSpec&);
+    void (*change)(TableRecipe&);
     int ownStatus;  // the status of the same run with its output whole
     const char* script;
     const char* reason;
   };
-  const auto asItIs = [](TableSpec&) {};
+  const auto asItIs = [](TableRecipe&) {};
   const Case cases[] = {
       {"a normal end into a full disk", asItIs, 0, "exec \"$0\" cust >/dev/full",
        "No space left on device"},
-      {"a failure report into a full disk", [](TableSpec& t) { t.header().recordCount = 40000; }, 1,
+      {"a failure report into a full disk", [](TableRecipe& t) { t.header().recordCount = 40000; }, 1,
        "exec \"$0\" cust >/dev/full", "No space left on device"},
-      {"no dBASE III table into a full disk", [](TableSpec& t) { t.header().version = 0x30; }, 65,
+      {"no dBASE III table into a full disk", [](TableRecipe& t) { t.header().version = 0x30; }, 65,
        "exec \"$0\" cust >/dev/full", "No space left on device"},
       {"a table shorter than its header into a full disk",
-       [](TableSpec& t) { t.header().recordCount = 500; }, 65, "exec \"$0\" cust >/dev/full",
+       [](TableRecipe& t) { t.header().recordCount = 500; }, 65, "exec \"$0\" cust >/dev/full",
        "No space left on device"},
       {"past the file-size limit", asItIs, 0, "ulimit -f 8; exec \"$0\" cust >OUT.LST",
        "File too large"},
@@ -53,7 +53,7 @@ TEST(LostOutput, AFailedWriteIsReportedAndEndsWith74WhateverTheRunsOwnEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    TableSpec t = plainTable(400);
+    TableRecipe t = plainTable(400);
     c.change(t);
     t.writeTo(dir.path(), "CUST");
     const RunResult whole = listIn(dir);
@@ -72,17 +72,17 @@ TEST(LostOutput, AFailedWriteIsReportedAndEndsWith74WhateverTheRunsOwnEnd) {
 TEST(LostOutput, AClosedPipeStaysSilentAndTheRunEndsWithItsOwnStatus) {
   struct Case {
     const char* name;
-    void (*change)(TableSpec&);
+    void (*change)(TableRecipe&);
     const char* status;  // as PIPESTATUS gives it: not 141, no death by SIGPIPE
   };
   const Case cases[] = {
-      {"a normal end", [](TableSpec&) {}, "0\n"},
-      {"a failure report", [](TableSpec& t) { t.header().recordCount = 40000; }, "1\n"},
+      {"a normal end", [](TableRecipe&) {}, "0\n"},
+      {"a failure report", [](TableRecipe& t) { t.header().recordCount = 40000; }, "1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    TableSpec t = plainTable(5000);  // 1 MB of listing
+    TableRecipe t = plainTable(5000);  // 1 MB of listing
     c.change(t);
     t.writeTo(dir.path(), "CUST");
     // head reads a little and goes; the tool's writes then meet a closed pipe.

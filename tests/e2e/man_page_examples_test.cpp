@@ -137,7 +137,7 @@ const std::map<std::string, Check>& checks() {
          expectListed(o, sampleListing("CUST.DBF"));  // its bytes are ASCII
          // A table that fails: the report's German letter arrives as UTF-8.
          TempDir failing;
-         TableSpec t;
+         TableRecipe t;
          t.field("NAME", 'C', 4).record({"ABCD"});
          t.header().recordCount = 40000;
          t.writeTo(failing.path(), "CUST");

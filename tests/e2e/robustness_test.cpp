@@ -28,8 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // A table with a memo file whose header can be made to lie.
-TableSpec memoTable() {
-  TableSpec t;
+TableRecipe memoTable() {
+  TableRecipe t;
   t.field("NAME", 'C', 8).field("WHEN", 'D', 8).field("SUM", 'N', 6, 2).field("NOTES", 'M', 10);
   t.record({"first", "19940315", "12.50", t.memo("one\r\ntwo")});
   t.deleted({"gone", "19940316", "1.00", t.memo("deleted")});
@@ -40,21 +40,22 @@ TableSpec memoTable() {
 TEST(NeverWrites, NoOutcomeChangesTheTableOrTheMemoFile) {
   struct Case {
     const char* name;
-    void (*lie)(TableSpec&);
+    void (*lie)(TableRecipe&);
     int status;
   } cases[] = {
-      {"a normal listing", [](TableSpec&) {}, 0},
-      {"no dBASE III table", [](TableSpec& t) { t.header().version = 0x30; }, 65},
-      {"no field", [](TableSpec& t) { t.header().headerLength = 40; }, 1},
-      {"too many records", [](TableSpec& t) { t.header().recordCount = 40000; }, 1},
-      {"a record too long for the store", [](TableSpec& t) { t.header().recordLength = 32767; }, 1},
-      {"a negative record length", [](TableSpec& t) { t.header().recordLength = -2; }, 1},
-      {"fewer records than counted", [](TableSpec& t) { t.header().recordCount = 9; }, 65},
+      {"a normal listing", [](TableRecipe&) {}, 0},
+      {"no dBASE III table", [](TableRecipe& t) { t.header().version = 0x30; }, 65},
+      {"no field", [](TableRecipe& t) { t.header().headerLength = 40; }, 1},
+      {"too many records", [](TableRecipe& t) { t.header().recordCount = 40000; }, 1},
+      {"a record too long for the store", [](TableRecipe& t) { t.header().recordLength = 32767; },
+       1},
+      {"a negative record length", [](TableRecipe& t) { t.header().recordLength = -2; }, 1},
+      {"fewer records than counted", [](TableRecipe& t) { t.header().recordCount = 9; }, 65},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    TableSpec t = memoTable();
+    TableRecipe t = memoTable();
     c.lie(t);
     t.writeTo(dir.path(), "CUST");
     DirectorySnapshot files(dir.path());
@@ -145,8 +146,8 @@ TEST(NeverWrites, WhatTheModesAllowIsWhatTheRunReads) {
 }
 
 // A table with memo texts whose listing takes several of the stream's 64 KiB buffers.
-TableSpec longMemoTable() {
-  TableSpec t;
+TableRecipe longMemoTable() {
+  TableRecipe t;
   t.field("NAME", 'C', 40).field("SUM", 'N', 8, 2).field("NOTES", 'M', 10);
   for (int i = 0; i < 800; ++i) {
     const std::string text = "note " + std::to_string(i) + ": " +
@@ -246,8 +247,8 @@ TEST(NeverWrites, AListingIntoAFifoArrivesWhole) {
 // the listing asks for them. So the FIFO table holds no terminator byte (the
 // records follow the descriptors at once) and the memo FIFO no header block (the
 // texts follow each other, one block each).
-TableSpec streamableTable() {
-  TableSpec t;
+TableRecipe streamableTable() {
+  TableRecipe t;
   t.terminator(std::nullopt);
   t.field("NOTES", 'M', 10).field("WHEN", 'D', 8).field("NAME", 'C', 120);
   t.record({t.memo("one\r\ntwo"), "19940315", "first"});

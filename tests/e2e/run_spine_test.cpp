@@ -22,8 +22,8 @@ constexpr std::string_view notDbase = "This is not a dBASE III file\r\n";
 constexpr auto& report = failureReportText;
 
 // A table of one character field and one record.
-TableSpec oneFieldTable(int version = versionPlain) {
-  TableSpec t;
+TableRecipe oneFieldTable(int version = versionPlain) {
+  TableRecipe t;
   t.field("NAME", 'C', 4).record({"ABCD"});
   t.header().version = version;
   return t;
@@ -78,7 +78,7 @@ TEST(RunSpine, TableWithMemoWhoseMemoFileIsMissingGetsItCreated) {
 
 TEST(RunSpine, NamesAreFoundWithoutRegardToCaseAndNeverChanged) {
   TempDir dir;
-  TableSpec t;
+  TableRecipe t;
   t.field("NOTES", 'M', 10).record({t.memo("hello")});
   t.writeTo(dir.path(), "cust");  // cust.DBF, cust.DBT
   std::filesystem::rename(dir.file("cust.DBF"), dir.file("Cust.dbf"));
@@ -106,7 +106,7 @@ TEST(RunSpine, HeaderLengthBelow64IsFailure9BeforeAnyReportLine) {
   for (int headerLength : {63, 32, 0, -1, -32768}) {
     SCOPED_TRACE(headerLength);
     TempDir dir;
-    TableSpec t = oneFieldTable();
+    TableRecipe t = oneFieldTable();
     t.header().headerLength = headerLength;
     t.writeTo(dir.path(), "CUST");
     RunResult r = list(dir, "cust");

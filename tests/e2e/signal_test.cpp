@@ -28,7 +28,7 @@ constexpr const char* prompt = "Please enter the name of a database file  ";
 // record's text: the run lists the first record and waits for the second's.
 struct WaitingMemo {
   explicit WaitingMemo(const TempDir& dir) : memo(dir.file("CUST.DBT")) {
-    TableSpec t;
+    TableRecipe t;
     t.field("NOTES", 'M', 10).field("NAME", 'C', 10);
     t.record({t.memo("first\r\ntext"), "Alice"});
     t.record({t.memo("second"), "Bob"});

@@ -113,7 +113,7 @@ bool awaitStill(const TerminalRun& run) {
 
 // A long listing of 60-cell lines: 32767 records, the structure report's lines before them.
 std::string writeLongTable(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 60);
   for (int i = 0; i < 32767; ++i) {
     std::string name = "RECORD" + std::to_string(i) + " ";
@@ -210,7 +210,7 @@ TEST_F(TerminalResizeTest, ABurstOfResizesEndsAtTheLastSize) {
 // A table whose header claims more records than the 16-bit counter holds: failure 6,
 // and at the terminal the key prompt.
 void writeOverflowTable(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 4).record({"ABCD"});
   t.header().recordCount = 40000;
   t.writeTo(dir.path(), "OVER");

@@ -55,7 +55,7 @@ void expectTerminalGivenBack(const TerminalRun& run, const std::string& noted = 
 // A long listing: 32767 records of three fields, five screen rows each with the
 // structure report's lines before them.
 void writeLongTable(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 12).field("PLACE", 'C', 12).field("COUNT", 'N', 6);
   for (int i = 0; i < 32767; ++i) t.record({"RECORD" + std::to_string(i), "somewhere", "42"});
   t.writeTo(dir.path(), "LONG");
@@ -63,7 +63,7 @@ void writeLongTable(const TempDir& dir) {
 
 // A table whose header claims more records than the 16-bit counter holds: failure 6.
 void writeOverflowTable(const TempDir& dir) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 4).record({"ABCD"});
   t.header().recordCount = 40000;
   t.writeTo(dir.path(), "OVER");
@@ -200,7 +200,7 @@ TEST_F(TerminalTest, AWiderTerminalShowsTheEightyColumnsAtItsLeft) {
                        13));
   text += std::string(200 - text.size(), 'x');
   text.replace(160, 3, "\xC9\xCD\xBB");
-  TableSpec t;
+  TableRecipe t;
   t.field("TEXT", 'C', 200).record({text});
   t.writeTo(dir_.path(), "WIDE");
   // Every cell of the 120 x 30 pane is '#' before the run, the cursor at home.

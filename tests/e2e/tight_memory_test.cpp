@@ -45,7 +45,7 @@ TEST(TightMemory, EveryLimitAroundTheRunsNeedEndsWithAReportNeverASignal) {
                   "need; the sweep runs in the plain build (./dev test)";
 #endif
   TempDir dir;
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 30).field("SUM", 'N', 8, 2).field("NOTES", 'M', 10);
   for (int i = 0; i < 200; ++i) {
     t.record({"name " + std::to_string(i), std::to_string(i) + ".5",

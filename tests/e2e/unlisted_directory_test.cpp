@@ -32,7 +32,7 @@ struct MemoTable {
 };
 
 MemoTable memoTable() {
-  TableSpec t;
+  TableRecipe t;
   t.field("NOTES", 'M', 10).field("NAME", 'C', 10);
   t.record({t.memo("first text\r\nsecond line"), "Alice"});
   t.record({t.memo(std::string(700, 'm')), "Bob"});

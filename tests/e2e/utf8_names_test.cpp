@@ -30,7 +30,7 @@ const std::string notDbase = "This is not a dBASE III file\r\n";
 // with its memo file when it has one.
 void writeMarked(const TempDir& dir, const std::string& name, const std::string& mark,
                  bool withMemo = false) {
-  TableSpec t;
+  TableRecipe t;
   t.field("WHICH", 'C', 8);
   if (withMemo) {
     t.field("NOTES", 'M', 10).record({mark, t.memo("memo of " + mark)});

@@ -8,7 +8,7 @@
 
 #include "support/run_failure.h"
 
-namespace kalmirox::run {
+namespace kalmirox::failure {
 namespace {
 
 // A run's control, installed for the test, with a server that records what it got.
@@ -75,4 +75,4 @@ TEST_F(FailureCoreTest, CheckedArithmeticFailsOutsideSixteenAndThirtyTwoBits) {
 }
 
 }  // namespace
-}  // namespace kalmirox::run
+}  // namespace kalmirox::failure

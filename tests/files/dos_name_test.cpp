@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "files_test_support.h"
-#include "run/run_state.h"
+#include "support/files_state.h"
 
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 
 class DosNameTest : public ::testing::Test {
  protected:
@@ -21,7 +21,7 @@ class DosNameTest : public ::testing::Test {
     return resolveName(name, [this] { return currentDirectory; });
   }
   std::optional<std::string> currentDirectory = "/work/main";
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(DosNameTest, DeviceNamesAreTheFourLettersBeforeAFifthColonInAnyCase) {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "files_test_support.h"
-#include "run/run_state.h"
+#include "support/files_state.h"
 #include "support/memory_file_system.h"
 
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 using support::MemoryFileSystem;
 
 TEST(MatchEntryTest, PrefersTheExactSpellingElseTheFirstMatchInAnyCase) {
@@ -74,7 +74,7 @@ class LocateOnHostTest : public ::testing::Test {
   }
   std::string path(std::string_view name) { return locate(name).path; }
   MemoryFileSystem host;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(LocateOnHostTest, FindsEachComponentInItsDirectory) {

@@ -13,8 +13,8 @@
 
 #include "files/files.h"
 #include "files_test_support.h"
-#include "run/run_state.h"
 #include "support/fifo.h"
+#include "support/files_state.h"
 #include "support/memory_file_system.h"
 #include "support/unprivileged.h"
 
@@ -22,7 +22,7 @@ namespace kalmirox::files {
 namespace {
 
 namespace fs = std::filesystem;
-using run::FailureCode;
+using failure::FailureCode;
 using support::MemoryFileSystem;
 using testing::ScratchDirectory;
 
@@ -44,7 +44,7 @@ std::string readText(FileNumber number, std::size_t length) {
 class OpenOnHostTest : public ::testing::Test {
  protected:
   ScratchDirectory scratch;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(OpenOnHostTest, AMissingFileIsCreatedEmptyUnderTheUpperCasedNameAndLeftBehind) {
@@ -297,7 +297,7 @@ class FakeHostTest : public ::testing::Test {
     host.files["/WORK/CUST.DBF"].bytes = "table";
   }
   MemoryFileSystem host;  // outlives the run's state, which closes through it
-  run::RunState state;
+  support::FilesState state;
 };
 
 using FallbackAccessTest = FakeHostTest;
@@ -398,7 +398,7 @@ TEST(DivertedStreamTest, AStandardStreamNamingTheFileOpenedIsPointedAtTheNullDev
     MemoryFileSystem host;
     host.files["/WORK/CUST.DBF"].bytes = "table";
     host.streamFiles = c.streams;
-    run::RunState state;
+    support::FilesState state;
     theFiles().useFileSystem(host);
     openFile("CUST.DBF", tableFileNumber);
     EXPECT_EQ(host.nulledStreams, c.nulled);
@@ -410,7 +410,7 @@ TEST(DivertedStreamTest, ATerminationWaitsFromTheHostsOpenUntilTheStreamsArePoin
   MemoryFileSystem host;
   host.files["/WORK/CUST.DBF"].bytes = "table";
   host.streamFiles = {{1, "/WORK/CUST.DBF"}};
-  run::RunState state;
+  support::FilesState state;
   theFiles().useFileSystem(host);
   std::vector<bool> deferredAt;  // at each open request and at the stream's pointing away
   auto deferred = [&] { deferredAt.push_back(state.control.terminationDeferred.load()); };
@@ -426,7 +426,7 @@ TEST(DivertedStreamTest, NoRoomForTheEntryIsReportedOnlyOnceTheStreamIsPointedAw
   MemoryFileSystem host;
   host.files["/WORK/CUST.DBF"].bytes = "table";
   host.streamFiles = {{1, "/WORK/CUST.DBF"}};
-  run::RunState state;
+  support::FilesState state;
   theFiles().useFileSystem(host);
   ASSERT_TRUE(text::theStore().tryTake(text::theStore().free() - openFileEntryRoom + 1));
   EXPECT_FAILURE(openFile("CUST.DBF", tableFileNumber), FailureCode::outOfMemory);
@@ -512,7 +512,7 @@ TEST(OpenFileTableTest, TheEndOfTheRunClosesEveryFileStillOpen) {
   host.files["/WORK/CUST.DBF"];
   host.files["/WORK/CUST.DBT"];
   {
-    run::RunState state;
+    support::FilesState state;
     theFiles().useFileSystem(host);
     openFile("CUST.DBF", tableFileNumber);
     openFile("CUST.DBT", memoFileNumber);
@@ -528,7 +528,7 @@ TEST(OpenFileTableTest, EachNumberFindsItsOwnEntryAndNoneOnceClosed) {
   host.files["/WORK/CUST.DBF"].bytes = "table";
   host.files["/WORK/CUST.DBT"].bytes = "memo";
   host.files["/WORK/OTHER.DBF"].bytes = "other";
-  run::RunState state;
+  support::FilesState state;
   theFiles().useFileSystem(host);
   openFile("CUST.DBF", tableFileNumber);
   openFile("CUST.DBT", memoFileNumber);

@@ -15,7 +15,7 @@
 
 #include "files/files.h"
 #include "files_test_support.h"
-#include "run/run_state.h"
+#include "support/files_state.h"
 #include "support/memory_file_system.h"
 
 namespace kalmirox::files {
@@ -55,7 +55,7 @@ struct Request {
 // What one request gave: the bytes it read or lent, or the failure it ended with.
 struct Outcome {
   std::string bytes;
-  std::optional<run::FailureCode> failure;
+  std::optional<failure::FailureCode> failure;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -101,7 +101,7 @@ std::vector<Outcome> performAll(const Files& files, const std::vector<Request>& 
   host.files[memoPath] = files.memo;
   host.largestPiece = files.largestPiece;
   host.readRefusals.assign(static_cast<std::size_t>(files.interruptions), EINTR);
-  run::RunState state;
+  support::FilesState state;
   theFiles().useFileSystem(host);
   theFiles().useWindows(windowed);
   openFile("T.DBF", tableFileNumber);
@@ -241,7 +241,7 @@ TEST(ReadWindowTest, AFileChangedUnderTheRunShowsWhatTheOneReadPathCouldHaveShow
     MemoryFileSystem host;
     std::string& file = host.files[tablePath].bytes;
     file = randomBytes(random, pick(random, 1, 600'000));
-    run::RunState state;
+    support::FilesState state;
     theFiles().useFileSystem(host);
     openFile("T.DBF", tableFileNumber);
 
@@ -310,7 +310,7 @@ class WindowFillTest : public ::testing::Test {
   }
 
   MemoryFileSystem host;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(WindowFillTest, FillsGrowWhileTheReaderGoesStraightOnAndStartSmallAfterAJump) {
@@ -366,7 +366,7 @@ TEST_F(WindowFillTest, ABadBlockFailsOnlyTheRequestThatReachesItWithItsOwnCode) 
   EXPECT_EQ(read(1'000), std::string(1'000, 'a'));  // the fill meets the bad block
   setPosition(tableFileNumber, 4'001);
   EXPECT_EQ(read(999), std::string(999, 'a'));
-  EXPECT_FAILURE(read(2), run::FailureCode::deviceIoError);
+  EXPECT_FAILURE(read(2), failure::FailureCode::deviceIoError);
 }
 
 TEST_F(WindowFillTest, DevicesAndFilesWithoutASizeAreReadOneExactRequestAtATime) {

@@ -9,13 +9,13 @@
 #include "console/console.h"
 #include "files/files.h"
 #include "files_test_support.h"
-#include "run/run_state.h"
+#include "support/files_state.h"
 #include "support/memory_file_system.h"
 
 namespace kalmirox::files {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 using support::MemoryFileSystem;
 using support::ReadRequest;
 
@@ -42,7 +42,7 @@ class ReadHostFileTest : public ::testing::Test {
     openFile("CUST.DBF", tableFileNumber);
   }
   testing::ScratchDirectory scratch;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(ReadHostFileTest, BytesPastTheEndReadAsZerosAndThePositionStopsAtTheEnd) {
@@ -109,7 +109,7 @@ class ReadFakeTest : public ::testing::Test {
     openFile("CUST.DBF", tableFileNumber);
   }
   MemoryFileSystem host;
-  run::RunState state;
+  support::FilesState state;
 };
 
 TEST_F(ReadFakeTest, EachReadIsOneRequestOfExactlyItsSizeAtItsOffset) {
@@ -137,39 +137,6 @@ TEST_F(ReadFakeTest, APartlyServedRequestIsContinuedAnInterruptedOneMadeAgain) {
   host.readRefusals = {EINTR, EINTR};
   EXPECT_EQ(readBytesAt(tableFileNumber, 1, 4), "0123");
   EXPECT_EQ(host.reads, (std::vector<ReadRequest>{{0, 4}, {0, 4}, {0, 4}}));
-}
-
-// A stream (a FIFO, a terminal) whose bytes are not there yet may keep the run
-// waiting: what it listed is out before, and a break asked for while it waits ends
-// the read there and then, as it does one pending when the wait would begin.
-TEST(ReadWaitTest, AWaitShowsTheListingFirstAndTheBreakEndsItAtOnce) {
-  MemoryFileSystem host;
-  host.files["/WORK/FIFO"].bytes = "records";
-  host.files["/WORK/FIFO"].kind = FileKind::characterDevice;
-  console::StringSink output;
-  run::RunHost connected;
-  connected.console.stream = &output;
-  connected.fileSystem = &host;
-  run::RunState state(connected);
-  openFile("FIFO", tableFileNumber);
-  console::writeItem("listed", true);
-  EXPECT_EQ(readBytes(tableFileNumber, 3), "rec");
-  EXPECT_EQ(output.bytes(), "");  // the bytes were there: no wait, no write
-  host.streamReadsWait = true;
-  EXPECT_EQ(readBytes(tableFileNumber, 2), "or");
-  EXPECT_EQ(output.bytes(), "listed\r\n");
-
-  host.reads.clear();
-  state.control.requests.fetch_or(run::breakRequested);
-  EXPECT_THROW(readBytes(tableFileNumber, 1), run::RunBreak);
-  EXPECT_TRUE(host.reads.empty());
-
-  host.streamReadsWait = false;
-  host.readRefusals = {EINTR};
-  state.control.requests.fetch_or(run::breakRequested);  // came while the read waited
-  EXPECT_THROW(readBytes(tableFileNumber, 1), run::RunBreak);
-  EXPECT_EQ(host.reads.size(), 1u);
-  EXPECT_EQ(state.control.requests.load(), 0u);
 }
 
 TEST_F(ReadFakeTest, ARefusedReadEndsTheRunByItsCauseAndTheFileKind) {

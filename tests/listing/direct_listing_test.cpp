@@ -1,7 +1,6 @@
 // The direct listing against the step-by-step one: whole listings of generated
-// tables, through the tool's roads (the files' windows, the direct listing) and
-// through the reference roads (one exact read per request, every record and memo
-// text step by step), must write the same bytes and end with the same status:
+// tables, on the tool's road and on the reference road (support/listing_harness.h),
+// must write the same bytes and end with the same status:
 // tables of every field type and field text form, and tables whose records and
 // memo texts come near the text store's limit, where the direct listing must take
 // the step-by-step road exactly where it cannot show that the room fits.
@@ -14,61 +13,32 @@
 #include <string>
 #include <vector>
 
-#include "console/byte_sink.h"
-#include "listing/listing.h"
-#include "run/run_end.h"
-#include "run/run_state.h"
+#include "support/both_roads.h"
 #include "support/failure_text.h"
-#include "support/memory_file_system.h"
+#include "support/listing_harness.h"
 #include "support/table_builder.h"
 
 namespace kalmirox::listing {
 namespace {
 
-using support::TableSpec;
+using support::TableRecipe;
 
-struct Listed {
-  std::string out;
-  int status = 0;
-};
-
-// The whole listing of the table T (its files' bytes), on one road or the other,
-// with `takenRoom` of the text store held from the start, as other texts would.
-Listed listTable(const std::string& table, const std::string& memo, bool toolRoads,
-                 int takenRoom = 0) {
-  support::MemoryFileSystem files;
-  files.files["/WORK/T.DBF"].bytes = table;
-  files.files["/WORK/T.DBT"].bytes = memo;
-  console::StringSink output;
-  run::RunHost host;
-  host.commandLine = "t";
-  host.console.stream = &output;
-  host.fileSystem = &files;
-  Listed listed;
-  {
-    run::RunState state(host);
-    state.files.useWindows(toolRoads);
-    EXPECT_TRUE(state.texts.tryTake(takenRoom));
-    listed.status =
-        run::runToItsEnd(state, toolRoads ? listing::runListing : listing::runListingStepByStep);
-  }
-  listed.out = output.bytes();
-  return listed;
+// The table T (its files' bytes) with `takenRoom` of the text store held from the
+// start, as other texts would.
+support::ListingInput tableT(const std::string& table, const std::string& memo, int takenRoom = 0) {
+  support::ListingInput input;
+  input.table = table;
+  input.memo = memo;
+  input.takenRoom = takenRoom;
+  return input;
 }
 
 void expectSameOnBothRoads(const std::string& table, const std::string& memo, int takenRoom = 0) {
-  const Listed reference = listTable(table, memo, false, takenRoom);
-  const Listed tool = listTable(table, memo, true, takenRoom);
-  EXPECT_EQ(tool.status, reference.status);
-  if (tool.out != reference.out) {
-    const auto difference =
-        std::mismatch(tool.out.begin(), tool.out.end(), reference.out.begin(), reference.out.end());
-    const auto at = static_cast<std::size_t>(difference.first - tool.out.begin());
-    ADD_FAILURE() << "the listings differ from byte " << at << " of " << reference.out.size()
-                  << ": the reference goes on "
-                  << testing::PrintToString(reference.out.substr(at, 80)) << ", the tool's "
-                  << testing::PrintToString(tool.out.substr(at, 80));
-  }
+  support::expectSameOnBothRoads(tableT(table, memo, takenRoom));
+}
+
+std::string referenceListing(const std::string& table, const std::string& memo, int takenRoom) {
+  return support::listInMemory(tableT(table, memo, takenRoom), support::Road::reference).out;
 }
 
 // ---- generated tables ---------------------------------------------------------
@@ -137,7 +107,7 @@ class Generator {
     }
   }
 
-  std::string memoNumber(TableSpec& table) {
+  std::string memoNumber(TableRecipe& table) {
     if (chance(oddPercent_)) {
       return oneOf(std::vector<std::string>{"4194304", "2147483648", "1e10", "5%"});
     }
@@ -153,7 +123,7 @@ class Generator {
     }
   }
 
-  std::string valueFor(char type, int width, TableSpec& table) {
+  std::string valueFor(char type, int width, TableRecipe& table) {
     std::string value;
     switch (type) {
       case 'C':
@@ -197,8 +167,8 @@ class Generator {
   }
 
   // A table of `fields` fields of widths from `widths`, with `records` records.
-  TableSpec table(int fields, std::pair<int, int> widths, int records, bool memoFields) {
-    TableSpec t;
+  TableRecipe table(int fields, std::pair<int, int> widths, int records, bool memoFields) {
+    TableRecipe t;
     std::vector<char> types;
     std::vector<int> sizes;
     for (int f = 0; f < fields; ++f) {
@@ -220,7 +190,7 @@ class Generator {
   }
 
   // The lies a table's header and files can tell.
-  void distort(TableSpec& t, int records) {
+  void distort(TableRecipe& t, int records) {
     if (chance(10)) t.header().recordCount = records + pick(1, 5);  // records past the end
     if (chance(5)) t.header().recordCount = pick(-3, records);
     if (chance(8)) t.header().recordLength = pick(0, 600);
@@ -239,7 +209,7 @@ TEST(DirectListingTest, GeneratedTablesListTheSameOnBothRoads) {
     SCOPED_TRACE(seed);
     Generator g(seed, 4);
     const int records = g.pick(0, 12);
-    TableSpec t = g.table(g.pick(1, 12), {0, g.chance(50) ? 12 : 60}, records, g.chance(70));
+    TableRecipe t = g.table(g.pick(1, 12), {0, g.chance(50) ? 12 : 60}, records, g.chance(70));
     g.distort(t, records);
     expectSameOnBothRoads(t.tableBytes(), t.memoBytes());
     if (HasFailure()) return;
@@ -260,12 +230,12 @@ TEST(DirectListingTest, WideRecordsAtTheStoresLimitListTheSameOnBothRoads) {
     Generator g(seed, 0);
     const int records = g.pick(1, 6);
     const bool wide = g.chance(30);
-    TableSpec t = g.table(wide ? g.pick(95, 125) : g.pick(1, 12),
-                          wide ? std::pair(200, 255) : std::pair(0, 255), records, true);
+    TableRecipe t = g.table(wide ? g.pick(95, 125) : g.pick(1, 12),
+                            wide ? std::pair(200, 255) : std::pair(0, 255), records, true);
     const int taken = wide ? g.pick(0, 12000) : g.pick(50000, 59400);
     expectSameOnBothRoads(t.tableBytes(), t.memoBytes(), taken);
     if (HasFailure()) return;
-    const std::string out = listTable(t.tableBytes(), t.memoBytes(), false, taken).out;
+    const std::string out = referenceListing(t.tableBytes(), t.memoBytes(), taken);
     failedForRoom += out.find(outOfRoom) != std::string::npos;
     listedWhole += out.find(" an Adresse ") == std::string::npos;
   }
@@ -278,7 +248,7 @@ TEST(DirectListingTest, WideRecordsAtTheStoresLimitListTheSameOnBothRoads) {
 // the table stops at another step: found by halving, since with less room it stops
 // no later.
 std::vector<int> roomThresholds(const std::string& table, const std::string& memo) {
-  auto reference = [&](int taken) { return listTable(table, memo, false, taken).out; };
+  auto reference = [&](int taken) { return referenceListing(table, memo, taken); };
   std::vector<int> thresholds;
   auto find = [&](auto&& self, int low, const std::string& atLow, int high,
                   const std::string& atHigh) -> void {
@@ -304,8 +274,8 @@ std::vector<int> roomThresholds(const std::string& table, const std::string& mem
 // of room first, behind memo texts of every shape, whose room lives on; and memo
 // texts that grow from record to record, so that the fields after them (side by
 // side, a date's chain) run out of room first in a later record.
-std::vector<TableSpec> roomEdgeTables() {
-  std::vector<TableSpec> tables(12);
+std::vector<TableRecipe> roomEdgeTables() {
+  std::vector<TableRecipe> tables(13);
   tables[0].field("D", 'D', 8);
   tables[1].field("A", 'L', 1).field("D", 'D', 8).field("B", 'L', 1).field("E", 'D', 6);
   tables[2].field("Z", 'C', 0).field("D", 'D', 3).field("N", 'N', 1, ' ');
@@ -314,7 +284,7 @@ std::vector<TableSpec> roomEdgeTables() {
   tables[5].field("C", 'C', 5).field("M", 'M', 10).field("D", 'D', 8).field("L", 'L', 1);
   tables[6].field("M", 'M', 10).field("M2", 'M', 10);
   tables[7].field("N", 'N', 10, 2).field("M", 'M', 10);
-  for (TableSpec* wide : {&tables[8], &tables[9]}) {
+  for (TableRecipe* wide : {&tables[8], &tables[9]}) {
     wide->field("M", 'M', 10);
     for (int f = 0; f < 40; ++f) wide->field("C" + std::to_string(f), 'C', 255);
   }
@@ -326,6 +296,11 @@ std::vector<TableSpec> roomEdgeTables() {
         {tables[10].memo(std::string(length, 'm')), std::string(255, 'c'), std::string(255, 'b')});
     tables[11].record({tables[11].memo(std::string(length, 'm')), "T", "19940315"});
   }
+  // No memo text in the first record: the second's memo texts take their room
+  // first there, and the date after them is the step that runs out.
+  tables[12].field("M", 'M', 10).field("L", 'L', 1).field("D", 'D', 8);
+  tables[12].record({"", "T", "19940315"});
+  tables[12].record({tables[12].memo("m"), "T", "19940315"});
   const std::string longText(4600, 'x');
   // The most a gathering holds: eight blocks that shed the line feeds of 96 pairs
   // 13 10 (4000 bytes gathered), then a whole block appended beside them.
@@ -374,14 +349,14 @@ std::vector<TableSpec> roomEdgeTables() {
 // than the ones before them are where the direct listing's proof of room must give
 // way to the step-by-step listing.
 TEST(DirectListingTest, EveryStepThatFailsForRoomFailsOnBothRoadsAtTheSameRoom) {
-  std::vector<TableSpec> tables = roomEdgeTables();
+  std::vector<TableRecipe> tables = roomEdgeTables();
   for (std::uint32_t seed = 1; seed <= 120; ++seed) {
     Generator g(seed, 0);
     tables.push_back(g.table(g.pick(1, 6), {0, g.chance(50) ? 10 : 255}, g.pick(1, 3), true));
   }
   int tested = 0;
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    SCOPED_TRACE(i < 12 ? "edge table " + std::to_string(i) : "seed " + std::to_string(i - 11));
+    SCOPED_TRACE(i < 13 ? "edge table " + std::to_string(i) : "seed " + std::to_string(i - 12));
     const std::string table = tables[i].tableBytes();
     const std::string memo = tables[i].memoBytes();
     for (int threshold : roomThresholds(table, memo)) {
@@ -395,6 +370,73 @@ TEST(DirectListingTest, EveryStepThatFailsForRoomFailsOnBothRoadsAtTheSameRoom) 
     if (HasFailure()) return;
   }
   EXPECT_GT(tested, 4000);  // the sweep found the steps to test
+}
+
+// ---- the faults that slipped past -----------------------------------------------
+// Each of these tables lists differently on the two roads with a one-line fault in
+// the direct road's plan, the number shortcut or the room of a printer's steps,
+// which the generated tables above did not catch.
+
+const std::string overflow =
+    "\x9A"
+    "berlauf";
+const std::string outOfRoom = "Platz f\x81r Zeichenkette nicht ausreichend";
+
+// The field position passes 32767 by one, after the last field; the plan must
+// refuse the table. The first record is deleted, so the first record whose fields
+// are listed is the second, which the direct road would otherwise take.
+TEST(DirectListingTest, AFieldPositionPastItsLimitFailsInTheFirstListedRecordAfterTheFirst) {
+  support::TableRecipe t;
+  for (int f = 0; f < 128; ++f) t.field("C" + std::to_string(f), 'C', 255);
+  t.field("LAST", 'C', 126);  // 2 + 128 * 255 + 126 = 32768
+  t.header().recordLength = 12;
+  t.rawRecord("*deleted   ").rawRecord(" listed    ");
+  const std::string table = t.tableBytes();
+  const support::Listed listed = support::expectSameOnBothRoads(tableT(table, ""));
+  EXPECT_TRUE(listed.out.ends_with("\r\n\r\n" + support::failureReportText(overflow, "0E5D:0272")))
+      << testing::PrintToString(listed.out.substr(listed.out.size() - 120));
+}
+
+// Whole numbers of 19 and 20 digits, below and above 2^64, at every kind of decimal
+// count: the shortcut must leave those whose digits do not fit 64 bits to the
+// general way.
+TEST(DirectListingTest, NumbersAtTheShortcutsDigitBoundListTheSameOnBothRoads) {
+  const std::vector<std::string> texts = {
+      "18446744073709551615", "18446744073709551616", "18446744073709551617",
+      "99999999999999999999", "-1844674407370955162", "1844674407370955161",
+      "12345678901234567890", "10000000000000000000", "+9999999999999999999",
+      " 9223372036854775808", "36893488147419103232"};
+  for (const char decimalCount : {'\0', '0', '2', ' ', '\x05'}) {
+    SCOPED_TRACE(static_cast<int>(decimalCount));
+    support::TableRecipe t;
+    t.field("N", 'N', 20, decimalCount).field("C", 'C', 3);
+    for (const std::string& text : texts) t.record({text, "abc"});
+    const std::string table = t.tableBytes();
+    const support::Listed listed = support::expectSameOnBothRoads(tableT(table, ""));
+    EXPECT_TRUE(listed.status == 0) << listed.out;
+  }
+}
+
+// A memo field, then a logical and a date; the first record has no memo text, the
+// second the text "m": with the store nearly full, the reference runs out of room
+// at the second record's date, and so must the tool.
+TEST(DirectListingTest, ADateAfterAMemoFieldRunsOutOfRoomAtTheSameStepOnBothRoads) {
+  support::TableRecipe t;
+  t.field("M", 'M', 10).field("L", 'L', 1).field("D", 'D', 8);
+  t.record({"", "T", "19940315"});
+  t.record({t.memo("m"), "T", "19940315"});
+  const std::string table = t.tableBytes();
+  const std::string memo = t.memoBytes();
+  const std::string atTheDate = support::failureReportText(outOfRoom, "0E5D:0300");
+  int failedAtTheDate = 0;
+  for (int threshold : roomThresholds(table, memo)) {
+    for (int taken : {threshold - 1, threshold, threshold + 1}) {
+      SCOPED_TRACE(taken);
+      const support::Listed listed = support::expectSameOnBothRoads(tableT(table, memo, taken));
+      failedAtTheDate += listed.out.ends_with("\r\n-1 \r\n" + atTheDate);
+    }
+  }
+  EXPECT_GT(failedAtTheDate, 0);  // the sweep came to the second record's date
 }
 
 }  // namespace

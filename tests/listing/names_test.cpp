@@ -97,7 +97,7 @@ TEST(NameRoomTest, TheTableFileNameTakesTheRoomOfTheTextsItsStepsMake) {
       if (spare == 0) {
         EXPECT_EQ(tableFileName(name).view(), std::string(19600, 'A') + ".DBF");
       } else {
-        EXPECT_FAILURE(tableFileName(name), run::FailureCode::outOfStringSpace);
+        EXPECT_FAILURE(tableFileName(name), failure::FailureCode::outOfStringSpace);
       }
     }
   }

@@ -52,15 +52,15 @@ TEST(TableLayoutTest, FieldTableRefusesCountsBelowOneAndNumbersOutsideItsEntries
   for (std::int16_t count : {0, -1, -1025}) {
     SCOPED_TRACE(count);
     FieldTable fields;
-    EXPECT_FAILURE(fields.create(count), run::FailureCode::subscriptOutOfRange);
+    EXPECT_FAILURE(fields.create(count), failure::FailureCode::subscriptOutOfRange);
   }
   FieldTable fields;
   fields.create(maxFieldCount);
   EXPECT_EQ(fields.count(), 1022);
   fields.entry(1022)[0] = 'X';
   EXPECT_EQ(fields.entry(1022)[0], 'X');
-  EXPECT_FAILURE(fields.entry(0), run::FailureCode::subscriptOutOfRange);
-  EXPECT_FAILURE(fields.entry(1023), run::FailureCode::subscriptOutOfRange);
+  EXPECT_FAILURE(fields.entry(0), failure::FailureCode::subscriptOutOfRange);
+  EXPECT_FAILURE(fields.entry(1023), failure::FailureCode::subscriptOutOfRange);
   // Its memory is apart from the text store.
   EXPECT_EQ(text::theStore().used(), 0);
 }

@@ -14,7 +14,7 @@ using support::FakeKeys;
 
 class CheckPointTest : public ::testing::Test {
  protected:
-  CheckPointTest() { checkBreak(StepSite{1}); }
+  CheckPointTest() { failure::checkBreak(failure::StepSite{1}); }
   static RunHost withKeyboard(FakeKeys& keys, support::FakeScreen& screen) {
     RunHost host;
     host.console.keyboard = &keys;
@@ -26,9 +26,9 @@ class CheckPointTest : public ::testing::Test {
   bool breaksWith(unsigned asked) {
     state.control.requests.fetch_or(asked);
     try {
-      checkBreak(StepSite{2});
+      failure::checkBreak(failure::StepSite{2});
       return false;
-    } catch (const RunBreak&) {
+    } catch (const failure::RunBreak&) {
       return true;
     }
   }
@@ -40,32 +40,32 @@ class CheckPointTest : public ::testing::Test {
 
 TEST_F(CheckPointTest, ABreakRequestEndsTheRunAndDiscardsTheKeysTypedAhead) {
   keys.typedAhead("abc").bytes("de");
-  EXPECT_TRUE(breaksWith(breakRequested));
+  EXPECT_TRUE(breaksWith(failure::breakRequested));
   EXPECT_EQ(keys.unread(), "");
   EXPECT_EQ(state.control.requests.load(), 0u);
-  EXPECT_NO_THROW(checkBreak(StepSite{3}));  // served once
+  EXPECT_NO_THROW(failure::checkBreak(failure::StepSite{3}));  // served once
 }
 
 TEST_F(CheckPointTest, APauseRequestHoldsTheRunAtTheCheckPointUntilAKey) {
   keys.typedAhead("ab").then(FakeKeys::pause).bytes("k");
-  EXPECT_FALSE(breaksWith(pauseRequested));
+  EXPECT_FALSE(breaksWith(failure::pauseRequested));
   EXPECT_EQ(keys.unread(), "ab");
-  EXPECT_EQ(currentStep(), StepSite{2});
+  EXPECT_EQ(failure::currentStep(), failure::StepSite{2});
 }
 
 TEST_F(CheckPointTest, ABreakAskedForWithAPauseEndsTheRunWithoutHoldingIt) {
   keys.typedAhead("ab").then(FakeKeys::pause).bytes("k");
-  EXPECT_TRUE(breaksWith(breakRequested | pauseRequested));
+  EXPECT_TRUE(breaksWith(failure::breakRequested | failure::pauseRequested));
   EXPECT_EQ(keys.unread(), "k");  // no key was waited for; the type-ahead is gone
 }
 
 // After a stop the terminal is the run's again: its mode set, its screen repainted,
 // once, and the step goes on.
 TEST_F(CheckPointTest, AResumeRequestTakesTheTerminalBackAndGoesOn) {
-  EXPECT_FALSE(breaksWith(resumeRequested));
+  EXPECT_FALSE(breaksWith(failure::resumeRequested));
   EXPECT_EQ(keys.modeRestores, 1);
   EXPECT_EQ(screen.repaints, 1);
-  checkBreak(StepSite{3});
+  failure::checkBreak(failure::StepSite{3});
   EXPECT_EQ(screen.repaints, 1);
 }
 

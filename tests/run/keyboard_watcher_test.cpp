@@ -67,7 +67,7 @@ TEST(KeyboardWatcherTest, AContinueAsksForTheTerminalBack) {
   RunState state;
   KeyboardWatcher watcher;
   ASSERT_EQ(::raise(SIGCONT), 0);
-  EXPECT_EQ(state.control.requests.load(), unsigned{resumeRequested});
+  EXPECT_EQ(state.control.requests.load(), unsigned{failure::resumeRequested});
   state.control.requests.store(0);
 }
 

@@ -26,7 +26,7 @@ using support::FakeKeys;
 using support::FakeScreen;
 using support::MemoryFileSystem;
 
-constexpr StepSite failingStep{0x0210};
+constexpr failure::StepSite failingStep{0x0210};
 const std::string overflowReport = support::failureReportText(
     "\x9A"
     "berlauf",
@@ -35,25 +35,25 @@ const std::string overflowReport = support::failureReportText(
 // Listings that end in each of the ways a listing can end, after writing "x".
 void endsNormally(std::string_view commandLine) { console::writeItem(commandLine, true); }
 void overflows(std::string_view) {
-  checkBreak(failingStep);
+  failure::checkBreak(failingStep);
   console::writeItem("x", false);
-  addInt16(32767, 1);
+  failure::addInt16(32767, 1);
 }
 void isBrokenOff(std::string_view) {
   console::writeItem("x", false);
-  throw RunBreak{};
+  throw failure::RunBreak{};
 }
 void runsOutOfStorage(std::string_view) {
-  checkBreak(failingStep);
+  failure::checkBreak(failingStep);
   console::writeItem("x", false);
   throw std::bad_alloc();
 }
 void listsNotWhatWasAsked(std::string_view) {
   console::writeItem("x", false);
-  noteNotListed();
+  failure::noteNotListed();
 }
 void listsNotWhatWasAskedThenOverflows(std::string_view) {
-  noteNotListed();
+  failure::noteNotListed();
   overflows("");
 }
 

@@ -23,14 +23,14 @@ TEST(TerminationTest, ASignalDuringADeferralWritesNothingAndWaitsForTheNextCheck
     console::writeItem("listed", true);  // collected in the stream's buffer
     KeyboardWatcher watcher;
     {
-      TerminationDeferral deferral;
+      failure::TerminationDeferral deferral;
       ASSERT_TRUE(state.control.terminationDeferred.load());
       ASSERT_EQ(::raise(signal), 0);
     }
     EXPECT_FALSE(state.control.terminationDeferred.load());
     EXPECT_EQ(output.bytes(), "");
     EXPECT_EQ(state.control.terminationSignal.load(), signal);
-    EXPECT_NE(state.control.requests.load() & terminationRequested, 0u);
+    EXPECT_NE(state.control.requests.load() & failure::terminationRequested, 0u);
     state.control.requests.store(0);  // the check point would end the run by the signal here
   }
 }

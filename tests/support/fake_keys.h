@@ -72,11 +72,11 @@ class FakeKeys final : public console::KeySource {
       case pause:
         return console::KeyWait::timeout;
       case requestBreak:
-        return interrupt(run::breakRequested);
+        return interrupt(failure::breakRequested);
       case requestPause:
-        return interrupt(run::pauseRequested);
+        return interrupt(failure::pauseRequested);
       case requestResume:
-        return interrupt(run::resumeRequested);
+        return interrupt(failure::resumeRequested);
       default:
         byte = static_cast<std::uint8_t>(next);
         return console::KeyWait::key;
@@ -103,8 +103,8 @@ class FakeKeys final : public console::KeySource {
   int modeRestores = 0;
 
  private:
-  console::KeyWait interrupt(run::RequestBit request) {
-    run::detail::activeControl->requests.fetch_or(request);
+  console::KeyWait interrupt(failure::RequestBit request) {
+    failure::detail::activeControl->requests.fetch_or(request);
     return console::KeyWait::interrupted;
   }
 

@@ -12,22 +12,22 @@
 
 #include "failure/failure.h"
 
-namespace kalmirox::run {
+namespace kalmirox::failure {
 
 // A failure code in a test's message as its number, not as a raw byte.
 inline void PrintTo(FailureCode code, std::ostream* out) { *out << "failure " << int(code); }
 
-}  // namespace kalmirox::run
+}  // namespace kalmirox::failure
 
 namespace kalmirox::support {
 
 // Runs `call` and gives the code of the failure it raised, or nothing when it
 // returned.
 template <typename Call>
-std::optional<run::FailureCode> failureOf(Call&& call) {
+std::optional<failure::FailureCode> failureOf(Call&& call) {
   try {
     std::forward<Call>(call)();
-  } catch (const run::RunFailure& failure) {
+  } catch (const failure::RunFailure& failure) {
     return failure.code();
   }
   return std::nullopt;
@@ -35,8 +35,8 @@ std::optional<run::FailureCode> failureOf(Call&& call) {
 
 }  // namespace kalmirox::support
 
-// Expects `expression` to raise the failure `expected`, a run::FailureCode.
+// Expects `expression` to raise the failure `expected`, a failure::FailureCode.
 #define EXPECT_FAILURE(expression, expected)                             \
   EXPECT_EQ(::kalmirox::support::failureOf([&] { (void)(expression); }), \
-            std::optional<::kalmirox::run::FailureCode>(expected))       \
+            std::optional<::kalmirox::failure::FailureCode>(expected))   \
       << #expression

@@ -54,46 +54,46 @@ Bytes readBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// --- MemoSpec ---
+// --- MemoRecipe ---
 
-std::int32_t MemoSpec::startBlock() {
+std::int32_t MemoRecipe::startBlock() {
   padToBlock(body_);
   return nextFreeBlock();
 }
 
-std::int32_t MemoSpec::text(std::string_view text, Padding padding) {
+std::int32_t MemoRecipe::text(std::string_view text, Padding padding) {
   Bytes bytes(text);
   bytes += memoEndMark;
   return raw(bytes, padding);
 }
 
-std::int32_t MemoSpec::raw(std::string_view bytes, Padding padding) {
+std::int32_t MemoRecipe::raw(std::string_view bytes, Padding padding) {
   const std::int32_t block = startBlock();
   body_ += bytes;
   if (padding == Padding::toBlock) padToBlock(body_);
   return block;
 }
 
-std::int32_t MemoSpec::nextFreeBlock() const {
+std::int32_t MemoRecipe::nextFreeBlock() const {
   return static_cast<std::int32_t>(1 + (body_.size() + memoBlockSize - 1) / memoBlockSize);
 }
 
-MemoSpec& MemoSpec::storeNextFreeBlock(std::int64_t number) {
+MemoRecipe& MemoRecipe::storeNextFreeBlock(std::int64_t number) {
   storedNextFree_ = number;
   return *this;
 }
 
-MemoSpec& MemoSpec::truncateAt(std::size_t length) {
+MemoRecipe& MemoRecipe::truncateAt(std::size_t length) {
   truncateAt_ = length;
   return *this;
 }
 
-MemoSpec& MemoSpec::patch(std::size_t offset, std::string_view bytes) {
+MemoRecipe& MemoRecipe::patch(std::size_t offset, std::string_view bytes) {
   patches_.emplace_back(offset, Bytes(bytes));
   return *this;
 }
 
-Bytes MemoSpec::bytes() const {
+Bytes MemoRecipe::bytes() const {
   Bytes file = littleEndian(storedNextFree_.value_or(nextFreeBlock()), 4);
   file.resize(memoBlockSize, '\0');
   file += body_;
@@ -101,9 +101,9 @@ Bytes MemoSpec::bytes() const {
   return file;
 }
 
-// --- TableSpec ---
+// --- TableRecipe ---
 
-TableSpec& TableSpec::field(std::string_view name, char type, int width, int decimalCount) {
+TableRecipe& TableRecipe::field(std::string_view name, char type, int width, int decimalCount) {
   if (name.size() > fieldNameSize) {
     throw std::invalid_argument("field name longer than 11 bytes: " + std::string(name));
   }
@@ -117,14 +117,14 @@ TableSpec& TableSpec::field(std::string_view name, char type, int width, int dec
   return *this;
 }
 
-Bytes& TableSpec::descriptor(int number) {
+Bytes& TableRecipe::descriptor(int number) {
   if (number < 1 || static_cast<std::size_t>(number) > fields_.size()) {
     throw std::out_of_range("no field number " + std::to_string(number));
   }
   return fields_[static_cast<std::size_t>(number - 1)].descriptor;
 }
 
-Bytes TableSpec::layRecord(const std::vector<std::string>& values, char deletionFlag) const {
+Bytes TableRecipe::layRecord(const std::vector<std::string>& values, char deletionFlag) const {
   if (values.size() > fields_.size()) {
     throw std::invalid_argument("record has more values than the table has fields");
   }
@@ -143,74 +143,76 @@ Bytes TableSpec::layRecord(const std::vector<std::string>& values, char deletion
   return record;
 }
 
-TableSpec& TableSpec::record(const std::vector<std::string>& values, char deletionFlag) {
+TableRecipe& TableRecipe::record(const std::vector<std::string>& values, char deletionFlag) {
   records_.push_back(layRecord(values, deletionFlag));
   return *this;
 }
 
-TableSpec& TableSpec::rawRecord(std::string_view bytes) {
+TableRecipe& TableRecipe::rawRecord(std::string_view bytes) {
   records_.emplace_back(bytes);
   return *this;
 }
 
-std::string TableSpec::memo(std::string_view text) { return std::to_string(memo_.text(text)); }
+std::string TableRecipe::memo(std::string_view text) { return std::to_string(memo_.text(text)); }
 
-std::string TableSpec::memoRaw(std::string_view bytes) { return std::to_string(memo_.raw(bytes)); }
+std::string TableRecipe::memoRaw(std::string_view bytes) {
+  return std::to_string(memo_.raw(bytes));
+}
 
-TableSpec& TableSpec::omitMemoFile() {
+TableRecipe& TableRecipe::omitMemoFile() {
   omitMemoFile_ = true;
   return *this;
 }
 
-TableSpec& TableSpec::lastUpdate(int year, int month, int day) {
+TableRecipe& TableRecipe::lastUpdate(int year, int month, int day) {
   header_.year = year - 1900;
   header_.month = month;
   header_.day = day;
   return *this;
 }
 
-TableSpec& TableSpec::terminator(std::optional<char> byte) {
+TableRecipe& TableRecipe::terminator(std::optional<char> byte) {
   terminator_ = byte;
   return *this;
 }
 
-TableSpec& TableSpec::afterHeader(std::string_view bytes) {
+TableRecipe& TableRecipe::afterHeader(std::string_view bytes) {
   afterHeader_ = bytes;
   return *this;
 }
 
-TableSpec& TableSpec::endOfFile(std::optional<char> byte) {
+TableRecipe& TableRecipe::endOfFile(std::optional<char> byte) {
   endOfFile_ = byte;
   return *this;
 }
 
-TableSpec& TableSpec::trailing(std::string_view bytes) {
+TableRecipe& TableRecipe::trailing(std::string_view bytes) {
   trailing_ = bytes;
   return *this;
 }
 
-TableSpec& TableSpec::patch(std::size_t offset, std::string_view bytes) {
+TableRecipe& TableRecipe::patch(std::size_t offset, std::string_view bytes) {
   patches_.emplace_back(offset, Bytes(bytes));
   return *this;
 }
 
-TableSpec& TableSpec::truncateAt(std::size_t length) {
+TableRecipe& TableRecipe::truncateAt(std::size_t length) {
   truncateAt_ = length;
   return *this;
 }
 
-bool TableSpec::hasMemoField() const {
+bool TableRecipe::hasMemoField() const {
   for (const Field& f : fields_) {
     if (f.type == 'M') return true;
   }
   return false;
 }
 
-bool TableSpec::hasMemoFile() const {
+bool TableRecipe::hasMemoFile() const {
   return !omitMemoFile_ && (hasMemoField() || memo_.hasBlocks());
 }
 
-Bytes TableSpec::tableBytes() const {
+Bytes TableRecipe::tableBytes() const {
   Bytes descriptors;
   for (const Field& f : fields_) descriptors += f.descriptor;
   Bytes records;
@@ -242,8 +244,8 @@ Bytes TableSpec::tableBytes() const {
   return file;
 }
 
-std::filesystem::path TableSpec::writeTo(const std::filesystem::path& directory,
-                                         std::string_view baseName) const {
+std::filesystem::path TableRecipe::writeTo(const std::filesystem::path& directory,
+                                           std::string_view baseName) const {
   const std::filesystem::path table = directory / (std::string(baseName) + ".DBF");
   writeBytes(table, tableBytes());
   if (hasMemoFile()) writeBytes(directory / (std::string(baseName) + ".DBT"), memoBytes());

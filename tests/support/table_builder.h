@@ -1,7 +1,7 @@
 // Builds the bytes of a table file (.DBF) and its memo file (.DBT) from a compact
 // description, so that a test states its table beside what it expects.
 //
-// Left alone, a TableSpec lays the files out exactly as dBASE III writes them:
+// Left alone, a TableRecipe lays the files out exactly as dBASE III writes them:
 //
 //   table file                                  memo file
 //   0    header, 32 bytes                       block 0: next free block number
@@ -18,7 +18,7 @@
 //
 // Usage:
 //
-//   TableSpec t;
+//   TableRecipe t;
 //   t.field("NAME", 'C', 20).field("SALARY", 'N', 8, 2).field("NOTES", 'M', 10);
 //   t.lastUpdate(2024, 3, 15);                       // header bytes 124 3 15
 //   t.record({"Alice", "1234.50", t.memo("hello\r\nworld")});
@@ -69,7 +69,7 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 Bytes readBytes(const std::filesystem::path& path);
 
 // The memo file: block 0 is its header, the texts follow from block 1 on.
-class MemoSpec {
+class MemoRecipe {
  public:
   enum class Padding {
     toBlock,  // zeros up to the next block boundary, as dBASE III leaves a block
@@ -88,12 +88,12 @@ class MemoSpec {
   // The block number the next text will get (1 for an empty memo file).
   std::int32_t nextFreeBlock() const;
   // Overrides the number stored in the first 4 bytes of block 0 (modulo 2^32).
-  MemoSpec& storeNextFreeBlock(std::int64_t number);
+  MemoRecipe& storeNextFreeBlock(std::int64_t number);
   // Cuts the finished file to `length` bytes (no effect when it is shorter).
-  MemoSpec& truncateAt(std::size_t length);
+  MemoRecipe& truncateAt(std::size_t length);
   // Overwrites the finished file at `offset` with `bytes`, extending it with
   // zeros when the offset lies past its end. Applied in order, before truncation.
-  MemoSpec& patch(std::size_t offset, std::string_view bytes);
+  MemoRecipe& patch(std::size_t offset, std::string_view bytes);
 
   // True once a text or raw block was stored.
   bool hasBlocks() const { return !body_.empty(); }
@@ -121,12 +121,12 @@ struct HeaderFields {
   std::optional<std::int64_t> recordLength;  // default: 1 + the sum of the field widths
 };
 
-class TableSpec {
+class TableRecipe {
  public:
   // Adds a field: its descriptor (name NUL-padded to 11 bytes, type, width,
   // decimal count, zeros elsewhere) and its place in the records. `type` and
   // `decimalCount` may be any byte, e.g. 'F', '\0' or the digit '2'.
-  TableSpec& field(std::string_view name, char type, int width, int decimalCount = 0);
+  TableRecipe& field(std::string_view name, char type, int width, int decimalCount = 0);
 
   // The 32 descriptor bytes of field `number` (1-based), to edit raw. Records are
   // still laid out with the width given to field(). Its size is not checked: a
@@ -134,37 +134,37 @@ class TableSpec {
   Bytes& descriptor(int number);
 
   // Records: `values` fill the fields in order; fields without a value are blank.
-  TableSpec& record(const std::vector<std::string>& values, char deletionFlag = ' ');
-  TableSpec& deleted(const std::vector<std::string>& values) { return record(values, '*'); }
+  TableRecipe& record(const std::vector<std::string>& values, char deletionFlag = ' ');
+  TableRecipe& deleted(const std::vector<std::string>& values) { return record(values, '*'); }
   // A record of exactly these bytes, deletion flag included.
-  TableSpec& rawRecord(std::string_view bytes);
+  TableRecipe& rawRecord(std::string_view bytes);
 
   // Memo texts, stored in this table's memo file; the result is the block number
   // as the text a memo field holds (record() right-aligns it in the field).
   std::string memo(std::string_view text);
   std::string memoRaw(std::string_view bytes);
   // writeTo makes no memo file even though the table has memo fields.
-  TableSpec& omitMemoFile();
+  TableRecipe& omitMemoFile();
 
   // The header fields, to override any of them.
   HeaderFields& header() { return header_; }
   // The date of the last update as dBASE III stores it: year - 1900, month, day.
-  TableSpec& lastUpdate(int year, int month, int day);
+  TableRecipe& lastUpdate(int year, int month, int day);
 
   // The byte after the descriptors (0x0D by default; nullopt leaves it out).
-  TableSpec& terminator(std::optional<char> byte);
+  TableRecipe& terminator(std::optional<char> byte);
   // Bytes between the terminator and the first record (counted into the default
   // header length).
-  TableSpec& afterHeader(std::string_view bytes);
+  TableRecipe& afterHeader(std::string_view bytes);
   // The byte after the last record (0x1A by default; nullopt leaves it out).
-  TableSpec& endOfFile(std::optional<char> byte);
+  TableRecipe& endOfFile(std::optional<char> byte);
   // Bytes after the end-of-file byte.
-  TableSpec& trailing(std::string_view bytes);
+  TableRecipe& trailing(std::string_view bytes);
   // Overwrites the finished file at `offset`, extending it with zeros when the
   // offset lies past its end. Patches apply in order, before truncation.
-  TableSpec& patch(std::size_t offset, std::string_view bytes);
+  TableRecipe& patch(std::size_t offset, std::string_view bytes);
   // Cuts the finished file to `length` bytes (no effect when it is shorter).
-  TableSpec& truncateAt(std::size_t length);
+  TableRecipe& truncateAt(std::size_t length);
 
   // True when writeTo makes a memo file: the table has a memo field or memo
   // blocks, and omitMemoFile() was not called.
@@ -190,7 +190,7 @@ class TableSpec {
   std::vector<Field> fields_;
   std::vector<Bytes> records_;
   HeaderFields header_;
-  MemoSpec memo_;
+  MemoRecipe memo_;
   bool omitMemoFile_ = false;
   std::optional<char> terminator_ = headerTerminator;
   Bytes afterHeader_;

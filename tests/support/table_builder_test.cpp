@@ -30,7 +30,7 @@ Bytes fromHex(std::string_view dump) {
 }
 
 TEST(TableBuilder, WritesATableAsDbaseWritesIt) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NAME", 'C', 5).field("AGE", 'N', 3);
   t.lastUpdate(2024, 3, 15);
   t.record({"Ann", "42"});
@@ -57,7 +57,7 @@ TEST(TableBuilder, WritesATableAsDbaseWritesIt) {
 }
 
 TEST(TableBuilder, WritesAMemoFileBlockByBlock) {
-  TableSpec t;
+  TableRecipe t;
   t.field("NOTES", 'M', 10);
   t.record({t.memo("Hi\r\n")});
   t.record({t.memo(Bytes(600, 'x'))});  // blocks 2 and 3
@@ -84,7 +84,7 @@ TEST(TableBuilder, WritesAMemoFileBlockByBlock) {
 }
 
 TEST(TableBuilder, MemoOf511BytesSplitsItsEndMarkOverTwoBlocks) {
-  MemoSpec memo;
+  MemoRecipe memo;
   EXPECT_EQ(memo.text(Bytes(511, 'a')), 1);
   EXPECT_EQ(memo.nextFreeBlock(), 3);
   const Bytes bytes = memo.bytes();
@@ -94,18 +94,18 @@ TEST(TableBuilder, MemoOf511BytesSplitsItsEndMarkOverTwoBlocks) {
 }
 
 TEST(TableBuilder, MemoFileWithoutPaddingEndsAfterItsBytes) {
-  MemoSpec memo;
-  memo.raw("tail", MemoSpec::Padding::none);
+  MemoRecipe memo;
+  memo.raw("tail", MemoRecipe::Padding::none);
   EXPECT_EQ(memo.bytes().size(), 512 + 4);
   EXPECT_EQ(memo.text("next"), 2);  // the next text still starts a block
 
-  MemoSpec headerOnly;
+  MemoRecipe headerOnly;
   headerOnly.storeNextFreeBlock(-2).truncateAt(3);
   EXPECT_EQ(headerOnly.bytes(), fromHex("FE FF FF"));
 }
 
 TEST(TableBuilder, EmptyTableHasTerminatorThenEndOfFile) {
-  TableSpec t;
+  TableRecipe t;
   t.field("A", 'L', 1);
   const Bytes bytes = t.tableBytes();
   ASSERT_EQ(bytes.size(), 32 + 32 + 2);
@@ -118,35 +118,36 @@ TEST(TableBuilder, EmptyTableHasTerminatorThenEndOfFile) {
 TEST(TableBuilder, OverridesStoreTheirBytes) {
   struct Case {
     const char* name;
-    std::function<void(TableSpec&)> lie;
+    std::function<void(TableRecipe&)> lie;
     std::size_t offset;
     Bytes bytes;
   };
   const std::vector<Case> cases = {
-      {"version", [](TableSpec& t) { t.header().version = 0x8B; }, 0, fromHex("8B")},
-      {"year over 255 wraps", [](TableSpec& t) { t.header().year = 300; }, 1, fromHex("2C")},
-      {"date bytes", [](TableSpec& t) { t.lastUpdate(1900, 13, 0); }, 1, fromHex("00 0D 00")},
-      {"record count 40000", [](TableSpec& t) { t.header().recordCount = 40000; }, 4,
+      {"version", [](TableRecipe& t) { t.header().version = 0x8B; }, 0, fromHex("8B")},
+      {"year over 255 wraps", [](TableRecipe& t) { t.header().year = 300; }, 1, fromHex("2C")},
+      {"date bytes", [](TableRecipe& t) { t.lastUpdate(1900, 13, 0); }, 1, fromHex("00 0D 00")},
+      {"record count 40000", [](TableRecipe& t) { t.header().recordCount = 40000; }, 4,
        fromHex("40 9C 00 00")},
-      {"record count -1", [](TableSpec& t) { t.header().recordCount = -1; }, 4,
+      {"record count -1", [](TableRecipe& t) { t.header().recordCount = -1; }, 4,
        fromHex("FF FF FF FF")},
-      {"record count 2^31", [](TableSpec& t) { t.header().recordCount = 2147483648LL; }, 4,
+      {"record count 2^31", [](TableRecipe& t) { t.header().recordCount = 2147483648LL; }, 4,
        fromHex("00 00 00 80")},
-      {"header length -1", [](TableSpec& t) { t.header().headerLength = -1; }, 8, fromHex("FF FF")},
-      {"header length 70000", [](TableSpec& t) { t.header().headerLength = 70000; }, 8,
+      {"header length -1", [](TableRecipe& t) { t.header().headerLength = -1; }, 8,
+       fromHex("FF FF")},
+      {"header length 70000", [](TableRecipe& t) { t.header().headerLength = 70000; }, 8,
        fromHex("70 11")},
-      {"record length 32768", [](TableSpec& t) { t.header().recordLength = 32768; }, 10,
+      {"record length 32768", [](TableRecipe& t) { t.header().recordLength = 32768; }, 10,
        fromHex("00 80")},
-      {"raw descriptor byte", [](TableSpec& t) { t.descriptor(2)[17] = '2'; }, 32 + 32 + 17,
+      {"raw descriptor byte", [](TableRecipe& t) { t.descriptor(2)[17] = '2'; }, 32 + 32 + 17,
        fromHex("32")},
-      {"descriptor name of 11 letters", [](TableSpec& t) { t.field("ABCDEFGHIJK", 'C', 1); },
+      {"descriptor name of 11 letters", [](TableRecipe& t) { t.field("ABCDEFGHIJK", 'C', 1); },
        32 * 3, "ABCDEFGHIJKC"},
-      {"patch in the reserved bytes", [](TableSpec& t) { t.patch(12, "\x01\x02"); }, 12,
+      {"patch in the reserved bytes", [](TableRecipe& t) { t.patch(12, "\x01\x02"); }, 12,
        fromHex("01 02 00")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableSpec t;
+    TableRecipe t;
     t.field("NAME", 'C', 4).field("PRICE", 'N', 6, 2);
     t.record({"Ann", "1.50"});
     const Bytes plain = t.tableBytes();
@@ -159,7 +160,7 @@ TEST(TableBuilder, OverridesStoreTheirBytes) {
 }
 
 TEST(TableBuilder, LayoutPartsCanBeLeftOutOrAdded) {
-  TableSpec t;
+  TableRecipe t;
   t.field("C", 'C', 2);
   t.record({"ab"});
   t.rawRecord("#xyz");  // longer than the record length: stored as it stands
@@ -171,7 +172,7 @@ TEST(TableBuilder, LayoutPartsCanBeLeftOutOrAdded) {
 }
 
 TEST(TableBuilder, PatchPastTheEndExtendsWithZerosAndTruncationCuts) {
-  TableSpec t;
+  TableRecipe t;
   t.field("C", 'C', 1);
   t.patch(70, "Z");
   EXPECT_EQ(t.tableBytes().substr(64), fromHex("0D 1A 00 00 00 00 5A"));
@@ -182,7 +183,7 @@ TEST(TableBuilder, PatchPastTheEndExtendsWithZerosAndTruncationCuts) {
 }
 
 TEST(TableBuilder, MistakesInTheDescriptionThrow) {
-  TableSpec t;
+  TableRecipe t;
   EXPECT_THROW(t.field("TWELVE_CHARS", 'C', 1), std::invalid_argument);
   EXPECT_THROW(t.field("WIDE", 'C', 256), std::invalid_argument);
   t.field("A", 'C', 2);
@@ -193,7 +194,7 @@ TEST(TableBuilder, MistakesInTheDescriptionThrow) {
 
 TEST(TableBuilder, WriteToMakesTheMemoFileOnlyWhenItBelongs) {
   TempDir dir;
-  TableSpec withMemo;
+  TableRecipe withMemo;
   withMemo.field("M", 'M', 10);
   EXPECT_EQ(withMemo.writeTo(dir.path(), "CUST"), dir.file("CUST.DBF"));
   EXPECT_EQ(dir.read("CUST.DBF"), withMemo.tableBytes());

@@ -12,8 +12,8 @@ constexpr std::size_t recordLength = 1 + 6 + 30 + 200;
 
 }  // namespace
 
-TableSpec plainTable(int records) {
-  TableSpec t;
+TableRecipe plainTable(int records) {
+  TableRecipe t;
   t.field("NO", 'N', 6).field("NAME", 'C', 30).field("TEXT", 'C', 200);
   for (int i = 0; i < records; ++i) {
     t.record({std::to_string(i), "record " + std::to_string(i),
@@ -34,7 +34,7 @@ std::string firstRecordsOf(const std::string& listing, int records) {
 WaitingTable::WaitingTable(const TempDir& dir, int listed, int records)
     : fifo_(dir.file("CUST.DBF")) {
   TempDir files;
-  TableSpec t = plainTable(records);
+  TableRecipe t = plainTable(records);
   t.terminator(std::nullopt);  // read as a stream, the records follow the descriptors
   t.writeTo(files.path(), "CUST");
   bytes_ = files.read("CUST.DBF");

@@ -19,7 +19,7 @@
 namespace kalmirox::support {
 
 // A plain table of `records` records: the number, then two text lines each.
-TableSpec plainTable(int records);
+TableRecipe plainTable(int records);
 
 // The listing of the first `records` records of a plainTable's listing: the lines
 // of the structure report and three lines per record, as the whole listing has them.

@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "text/number_parts.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
 namespace {
 
-using run::RunFailure;
+using failure::RunFailure;
 using namespace std::literals;
 
 // What the listing prints for a numeric field the general way, or nothing when
@@ -74,7 +74,7 @@ class FieldNumberTextTest : public ::testing::Test {
         << "text \"" << text << "\"";
   }
 
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(FieldNumberTextTest, PlainTextsAreAnsweredAndTheCommonOnesStraightFromTheirDigits) {

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <variant>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "support/run_failure.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
 namespace {
 
-using run::FailureCode;
+using failure::FailureCode;
 
 // What reading a text gives: its integer or the failure that ended the run.
 using Outcome = std::variant<std::int32_t, FailureCode>;
@@ -39,7 +39,7 @@ class IntegerReadingTest : public ::testing::Test {
     EXPECT_EQ(straight, general) << '"' << bytes << '"';
   }
 
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(IntegerReadingTest, BlockNumbersAndTheirNeighbours) {

@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
 namespace {
 
-using run::FailureCode;
-using run::RunFailure;
+using failure::FailureCode;
+using failure::RunFailure;
 
 // The correctly rounded 16 significant digits of |x| as the C library prints them,
 // trailing zeros dropped, with the exponent of the last digit kept.
@@ -74,7 +74,7 @@ class NumberFormatTest : public ::testing::Test {
     }
   }
 
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(NumberFormatTest, IntegersHaveASignPositionAndNoLeadingZeros) {

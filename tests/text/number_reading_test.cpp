@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "support/run_failure.h"
 #include "text/text.h"
 
@@ -24,8 +24,8 @@ namespace kalmirox::text {
 namespace {
 
 using namespace std::string_view_literals;
-using run::FailureCode;
-using run::RunFailure;
+using failure::FailureCode;
+using failure::RunFailure;
 
 constexpr double largest = std::numeric_limits<double>::max();
 constexpr double smallestSubnormal = std::numeric_limits<double>::denorm_min();
@@ -71,7 +71,7 @@ class NumberReadingTest : public ::testing::Test {
         << expected << ")";
   }
 
-  run::RunState state;
+  support::TextState state;
 };
 
 struct ReadCase {
@@ -688,7 +688,7 @@ TEST_F(NumberReadingTest, ReadingNeedsNoRoomInTheStore) {
 
 class IntegerConversionTest : public ::testing::Test {
  protected:
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(IntegerConversionTest, ToInteger32RoundsHalvesToEven) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "support/run_failure.h"
 #include "text/text.h"
 
@@ -13,12 +13,12 @@ namespace kalmirox::text {
 namespace {
 
 using namespace std::string_view_literals;
-using run::FailureCode;
+using failure::FailureCode;
 using support::failureOf;
 
 class TextOperationsTest : public ::testing::Test {
  protected:
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(TextOperationsTest, CutsGiveTheBytesTheirPositionsAndCountsName) {

@@ -5,20 +5,20 @@
 #include <optional>
 #include <string>
 
-#include "run/run_state.h"
+#include "support/lower_state.h"
 #include "support/run_failure.h"
 #include "text/text.h"
 
 namespace kalmirox::text {
 namespace {
 
-using run::FailureCode;
-using run::RunFailure;
+using failure::FailureCode;
+using failure::RunFailure;
 
 class TextStoreTest : public ::testing::Test {
  protected:
   int used() const { return theStore().used(); }
-  run::RunState state;
+  support::TextState state;
 };
 
 TEST_F(TextStoreTest, RoomIsLengthPlusTwoRoundedUpToEven) {

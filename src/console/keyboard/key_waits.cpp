@@ -45,7 +45,7 @@ class KeyPresses {
 // wrote (it ends the run), and the end of a stop (the terminal is the run's again).
 // The break and the pause have their own meaning there.
 void serveKeyWaitRequests() {
-  run::serveRequestsNow(run::terminationRequested | run::resumeRequested);
+  failure::serveRequestsNow(failure::terminationRequested | failure::resumeRequested);
 }
 
 // Ins only switches the insert mode: it is no key that ends the pause.
@@ -66,8 +66,9 @@ void holdUntilKey(KeySource& keys) {
         break;
       case KeyWait::interrupted: {
         serveKeyWaitRequests();
-        const unsigned seen = run::takeRequests(run::breakRequested | run::pauseRequested);
-        if ((seen & run::breakRequested) != 0) return;
+        const unsigned seen =
+            failure::takeRequests(failure::breakRequested | failure::pauseRequested);
+        if ((seen & failure::breakRequested) != 0) return;
         break;
       }
       case KeyWait::closed:

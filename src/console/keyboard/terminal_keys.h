@@ -74,7 +74,7 @@ enum class KeyWait : std::uint8_t {
   key,          // a byte arrived
   timeout,      // none came within the time
   interrupted,  // a signal came first: a special key may have set a request, so run
-                // the check point (run::checkBreak) and wait again
+                // the check point (failure::checkBreak) and wait again
   closed,       // the terminal is gone (hang-up, error): no byte will come
 };
 

@@ -20,7 +20,7 @@ namespace kalmirox::console {
 namespace {
 
 // The check point while the input waits, in the step the caller is in.
-void pollBreak() { run::checkBreak(run::currentStep()); }
+void pollBreak() { failure::checkBreak(failure::currentStep()); }
 
 // One input, from its start to its end. While it lasts the console is in the
 // typed-line state with glyph mode on; every way out leaves both off and the
@@ -64,14 +64,14 @@ class TypedLineSession {
   // Ctrl+C: the closing steps, then the break.
   [[noreturn]] void breakOff() {
     closeEarly();
-    throw run::RunBreak{};
+    throw failure::RunBreak{};
   }
   // The input ran out: what is pending goes in, the closing steps, then failure 62;
   // the line is dropped.
   [[noreturn]] void inputEnded() {
     putPending();
     closeEarly();
-    run::raiseFailure(run::FailureCode::inputPastEnd);
+    failure::raiseFailure(failure::FailureCode::inputPastEnd);
   }
 
  private:

@@ -3,7 +3,7 @@
 //
 // Both run the same editor and echo and end the same way: Enter gives the line
 // (after the closing rewrite and the typed line's line end); Ctrl+C gives the
-// break (run::RunBreak); the end of the input gives failure 62. On every way out the
+// break (failure::RunBreak); the end of the input gives failure 62. On every way out the
 // console's typed-line state and glyph mode are off again and the cursor is hidden.
 #pragma once
 

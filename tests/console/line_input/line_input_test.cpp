@@ -22,7 +22,7 @@ using support::FakeScreen;
 using namespace std::string_literals;
 using support::FakeKeys;
 
-constexpr run::StepSite callerStep{0x0028};
+constexpr failure::StepSite callerStep{0x0028};
 
 // A descriptor that reads `bytes`: a pipe, closed behind them, or a regular file.
 class InputDescriptor {
@@ -74,7 +74,7 @@ class LineInputTest : public ::testing::Test {
     setup.screen = screen_ ? &*screen_ : nullptr;
     setup.printer = &printer_;
     theConsole().setUp(setup);
-    run::checkBreak(callerStep);
+    failure::checkBreak(callerStep);
   }
   std::string streamed() {
     theConsole().flushOutput();
@@ -89,7 +89,7 @@ class LineInputTest : public ::testing::Test {
   // After every way out: the typed-line state is off (a byte reaches the stream
   // again) and the step is the caller's.
   void expectConsoleBackToNormal() {
-    EXPECT_EQ(run::currentStep(), callerStep);
+    EXPECT_EQ(failure::currentStep(), callerStep);
     if (theConsole().route() == ConsoleRoute::stream) {
       std::string before = streamed();
       theConsole().writeByte('!');
@@ -205,8 +205,8 @@ TEST_F(LineInputTest, EndOfRedirectedInputIsFailure62AfterTheRestOfTheLine) {
     try {
       redirected(c.input);
       ADD_FAILURE() << "no failure";
-    } catch (const run::RunFailure& failure) {
-      EXPECT_EQ(failure.code(), run::FailureCode::inputPastEnd);
+    } catch (const failure::RunFailure& failure) {
+      EXPECT_EQ(failure.code(), failure::FailureCode::inputPastEnd);
       EXPECT_EQ(failure.site(), callerStep);
     }
     EXPECT_EQ(streamed(), c.stream);
@@ -216,7 +216,7 @@ TEST_F(LineInputTest, EndOfRedirectedInputIsFailure62AfterTheRestOfTheLine) {
 
 TEST_F(LineInputTest, RedirectedCtrlCIsTheBreakAfterTheRestOfTheLine) {
   outputRedirected(false);
-  EXPECT_THROW(redirected("abcd\x1d\x1d\x03more\r"), run::RunBreak);
+  EXPECT_THROW(redirected("abcd\x1d\x1d\x03more\r"), failure::RunBreak);
   EXPECT_EQ(streamed(), "cd");
   expectConsoleBackToNormal();
 }
@@ -318,7 +318,7 @@ TEST_F(LineInputTest, KeyboardCtrlCIsTheBreakAndDiscardsTheKeysTypedAhead) {
   onScreen(true);
   FakeKeys keys;
   keys.slowly("abc").bytes("\x03more");
-  EXPECT_THROW(readKeyboardLine(theConsole(), keys), run::RunBreak);
+  EXPECT_THROW(readKeyboardLine(theConsole(), keys), failure::RunBreak);
   EXPECT_EQ(keys.discards, 1);
   EXPECT_EQ(screen().cursor(), (ScreenPosition{3, 46}));  // at the end of the line
   EXPECT_EQ(screen().shapes.back(), CursorShape::hidden);
@@ -330,7 +330,7 @@ TEST_F(LineInputTest, BreakRequestedWhileWaitingEndsTheInputAtTheCursorsPlace) {
   FakeKeys keys;
   keys.slowly("abc").bytes("\x1b[D").then(FakeKeys::pause).then(FakeKeys::requestBreak);
   keys.slowly("never\r");
-  EXPECT_THROW(readKeyboardLine(theConsole(), keys), run::RunBreak);
+  EXPECT_THROW(readKeyboardLine(theConsole(), keys), failure::RunBreak);
   EXPECT_EQ(screen().cursor(), (ScreenPosition{3, 45}));
   expectConsoleBackToNormal();
 }
@@ -339,7 +339,7 @@ TEST_F(LineInputTest, ClosedKeyboardIsFailure62) {
   onScreen(true);
   FakeKeys keys;
   keys.slowly("abc");
-  EXPECT_FAILURE(readKeyboardLine(theConsole(), keys), run::FailureCode::inputPastEnd);
+  EXPECT_FAILURE(readKeyboardLine(theConsole(), keys), failure::FailureCode::inputPastEnd);
   expectConsoleBackToNormal();
 }
 

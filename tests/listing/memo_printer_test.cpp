@@ -1,7 +1,7 @@
 // Memo gathering on a memo file in memory: the end mark at every seam of the
 // blocks, the 4000-byte limit, blocks past the end of the file, and the block
 // numbers that name no block; each case on the direct road and step by step.
-#include "listing/memo_text.h"
+#include "listing/memo_printer.h"
 
 #include <gtest/gtest.h>
 #include <span>
@@ -47,7 +47,7 @@ struct PrintCase {
 
 // The memo file open as file number 2 on a run whose stream is the test's string;
 // the parameter is whether the memo text may take the direct road.
-class MemoTextTest : public ::testing::TestWithParam<bool> {
+class MemoPrinterTest : public ::testing::TestWithParam<bool> {
  protected:
   void expectEach(std::span<const PrintCase> cases) {
     for (const PrintCase& c : cases) {
@@ -64,8 +64,7 @@ class MemoTextTest : public ::testing::TestWithParam<bool> {
     host.fileSystem = &host_;
     run::RunState state(host);
     files::openFile("MEMO.DBT", files::memoFileNumber);
-    MemoText memo;
-    memo.useDirectRoad(GetParam());
+    MemoPrinter memo(GetParam());
     memo.print(text::TextValue(field));
     console::flushOutput();
     return output_.bytes();
@@ -75,7 +74,7 @@ class MemoTextTest : public ::testing::TestWithParam<bool> {
   console::StringSink output_;
 };
 
-TEST_P(MemoTextTest, TheTextEndsAtItsEndMarkWhereverItStands) {
+TEST_P(MemoPrinterTest, TheTextEndsAtItsEndMarkWhereverItStands) {
   const PrintCase cases[] = {
       {"inside the first block", memoFile({"Hello" + endMark}), "Hello\r\n"},
       {"only the first pair counts", memoFile({"ab" + endMark + "cd" + endMark}), "ab\r\n"},
@@ -97,7 +96,7 @@ TEST_P(MemoTextTest, TheTextEndsAtItsEndMarkWhereverItStands) {
   expectEach(cases);
 }
 
-TEST_P(MemoTextTest, LineBreaksAreConvertedInEveryBlock) {
+TEST_P(MemoPrinterTest, LineBreaksAreConvertedInEveryBlock) {
   // Hard breaks 13 10 and soft breaks 141 10 become 13, which the stream writes as
   // CR LF; a pair split over two blocks too.
   EXPECT_EQ(printed(memoFile({filled(510, 'a', "\r\x8d"), "\nb\r\nc" + endMark}), "1"),
@@ -107,7 +106,7 @@ TEST_P(MemoTextTest, LineBreaksAreConvertedInEveryBlock) {
 // A line feed that follows no 13 or 141 is a line end of its own, wherever it
 // stands in the memo text as a whole: also first in a block after a block that
 // ended in a line feed, a letter or a byte 26.
-TEST_P(MemoTextTest, ALineFeedThatFollowsNoBreakIsALineEnd) {
+TEST_P(MemoPrinterTest, ALineFeedThatFollowsNoBreakIsALineEnd) {
   const PrintCase cases[] = {
       {"lone line feeds", memoFile({"short\nlone LF" + endMark}), "short\r\nlone LF\r\n"},
       {"at the start and the end", memoFile({"\nab\n" + endMark}), "\r\nab\r\n\r\n"},
@@ -139,7 +138,7 @@ TEST_P(MemoTextTest, ALineFeedThatFollowsNoBreakIsALineEnd) {
   expectEach(cases);
 }
 
-TEST_P(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
+TEST_P(MemoPrinterTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
   const PrintCase cases[] = {
       // 7 blocks gather 3584 bytes, the 8th makes 4096; the 9th is never read.
       {"plain text",
@@ -196,7 +195,7 @@ TEST_P(MemoTextTest, ATextPastFourThousandBytesEndsWithTheBlockThatTookItPast) {
   expectEach(cases);
 }
 
-TEST_P(MemoTextTest, BlocksPastTheEndOfTheFileReadAsZeros) {
+TEST_P(MemoPrinterTest, BlocksPastTheEndOfTheFileReadAsZeros) {
   // The zeros hold no end mark: the text runs to the limit, and the stream drops
   // its NUL bytes.
   EXPECT_EQ(printed(memoFile({filled(512, 'a')}), "1"), filled(512, 'a', "\r\n"));
@@ -204,7 +203,7 @@ TEST_P(MemoTextTest, BlocksPastTheEndOfTheFileReadAsZeros) {
   EXPECT_EQ(printed(memoFile({}), "5"), "\r\n");
 }
 
-TEST_P(MemoTextTest, TheFieldTextNamesTheFirstBlockOrNone) {
+TEST_P(MemoPrinterTest, TheFieldTextNamesTheFirstBlockOrNone) {
   struct Case {
     std::string field;
     std::string stream;
@@ -226,15 +225,15 @@ TEST_P(MemoTextTest, TheFieldTextNamesTheFirstBlockOrNone) {
   }
 }
 
-TEST_P(MemoTextTest, ABlockBeyondThirtyTwoBitPositionsIsFailure63) {
-  EXPECT_FAILURE(printed(memoFile({}), "4194304"), run::FailureCode::badRecordNumber);
+TEST_P(MemoPrinterTest, ABlockBeyondThirtyTwoBitPositionsIsFailure63) {
+  EXPECT_FAILURE(printed(memoFile({}), "4194304"), failure::FailureCode::badRecordNumber);
   // The gathering reaches block 4194304 after eight blocks.
-  EXPECT_FAILURE(printed(memoFile({}), "4194297"), run::FailureCode::badRecordNumber);
-  EXPECT_FAILURE(printed(memoFile({}), "2147483648"), run::FailureCode::overflow);
+  EXPECT_FAILURE(printed(memoFile({}), "4194297"), failure::FailureCode::badRecordNumber);
+  EXPECT_FAILURE(printed(memoFile({}), "2147483648"), failure::FailureCode::overflow);
   EXPECT_EQ(output_.bytes(), "");  // nothing of a text is written before it is whole
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, MemoTextTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Roads, MemoPrinterTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& road) {
                            return road.param ? "Direct" : "StepByStep";
                          });

@@ -31,38 +31,45 @@ constexpr int memoTextLimit = 4000;
 constexpr int memoRoomBound = text::roomFor(memoBlockSize) + text::roomFor(memoTextLimit) +
                               text::roomFor(memoTextLimit + memoBlockSize);
 
-// The memo buffer and the texts of the gathering. They live as long as their
+// The memo buffer and the texts of the gathering, which live as long as their
 // owner, the listing's state, for the whole run, and keep their room in the text
 // store from one memo field to the next. Their bytes are dead once a memo text is
 // written: each is given a new value before it is read again.
-class MemoText {
+struct MemoTexts {
+  std::array<std::uint8_t, memoBlockSize> buffer{};
+  text::TextValue block;
+  text::TextValue gathered;
+  text::TextValue memo;  // a memo text of one block
+};
+
+// The printer of memo texts. One gathering (memo_printer.cpp) takes its steps in
+// order on either of two roads:
+//   step by step  each block a text copied from the memo buffer, converted and
+//                 gathered by the text operations, each step at its check point;
+//   direct        each block the memo file's bytes where they lie, converted and
+//                 written once, in the stream's form, into lines kept only when
+//                 the text is whole; the texts end with the room the step-by-step
+//                 road leaves them, their bytes dead. It is taken at a stream's
+//                 line start when the free room covers memoRoomBound, so that no
+//                 step can fail for room; it serves the special keys at the text's
+//                 start and notes its other steps (a pause would show the stream and
+//                 empty it under lines not yet kept), so each failure names its own
+//                 step, and a memo text that fails writes nothing.
+class MemoPrinter {
  public:
+  // With `tool`, a memo text goes the direct road where it may, and the block
+  // number is read by its shortcut (text::readInteger32); without, every text is
+  // gathered step by step from the block number read the general way.
+  explicit MemoPrinter(bool tool = true) : tool_(tool) {}
+
   // Prints the memo text of the field; a block number below 1 (a blank field text
   // included) prints nothing. Failure 6 for a block number beyond the 32-bit range,
-  // failure 63 for a block whose position does not fit into 32 bits. On the direct
-  // road (the default) a memo text whose room is shown to fit is gathered by the
-  // direct listing (listing/direct_listing.h), else step by step.
+  // failure 63 for a block whose position does not fit into 32 bits.
   void print(const text::TextValue& fieldText);
-  // Whether memo texts may take the direct road; off, every one goes step by step.
-  void useDirectRoad(bool direct) { directRoad_ = direct; }
 
  private:
-  // The 1-based position of block n, which begins at byte offset 512 * n; 0 for a
-  // block whose position does not fit into 32 bits.
-  static std::int32_t blockPosition(std::int32_t blockNumber);
-  void printStepByStep(const text::TextValue& fieldText);
-  void readBlock(std::int32_t blockNumber);  // into the block text
-  // The direct listing's gathering (direct_listing.cpp). Its texts end with the room
-  // the step-by-step gathering leaves them; their bytes no one reads again before
-  // the next gathering gives each a new value, and it does not keep them.
-  void printDirectly(const text::TextValue& fieldText);
-  std::string_view lendBlock(std::int32_t blockNumber);
-
-  std::array<std::uint8_t, memoBlockSize> buffer_{};
-  text::TextValue blockText_;
-  text::TextValue gatheredText_;
-  text::TextValue memoText_;
-  bool directRoad_ = true;
+  MemoTexts texts_;
+  bool tool_;
 };
 
 }  // namespace kalmirox::listing
