@@ -52,12 +52,16 @@ void expectTerminalGivenBack(const TerminalRun& run, const std::string& noted = 
   EXPECT_TRUE(undoneAfter("\x1b[1 q", "\x1b[0 q"));
 }
 
-// A long listing: 32767 records of three fields, five screen rows each with the
-// structure report's lines before them.
+// A long listing: 32767 records of four fields, five screen rows each, with the
+// structure report's lines before them. The terminal takes most of a second for it,
+// so a test can act while it runs however slowly a loaded machine lets the test see
+// the first record (three short rows a record took a tenth of a second).
 void writeLongTable(const TempDir& dir) {
   TableRecipe t;
-  t.field("NAME", 'C', 12).field("PLACE", 'C', 12).field("COUNT", 'N', 6);
-  for (int i = 0; i < 32767; ++i) t.record({"RECORD" + std::to_string(i), "somewhere", "42"});
+  t.field("NAME", 'C', 12).field("PLACE", 'C', 12).field("COUNT", 'N', 6).field("NOTE", 'C', 160);
+  for (int i = 0; i < 32767; ++i) {
+    t.record({"RECORD" + std::to_string(i), "somewhere", "42", std::string(160, '.')});
+  }
   t.writeTo(dir.path(), "LONG");
 }
 
@@ -401,22 +405,30 @@ TEST_F(TerminalTest, EverySignalThatEndsTheRunGivesTheTerminalBack) {
   for (int signal : endingSignals()) cases.push_back({signal, signal == SIGQUIT});
   for (int signal : fatalSignals()) cases.push_back({signal, false});
   writeLongTable(dir_);
+  // A run that lists to its end before the signal comes (a loaded machine can be that
+  // slow to see the first record) has shown nothing of the signal: it is run again.
+  constexpr int attempts = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(signalName(c.signal));
-    TempDir dir;
-    fs::create_hard_link(dir_.file("LONG.DBF"), dir.file("LONG.DBF"));
-    // No core file; and a sanitizer build's runtime, which would report a fault
-    // signal itself and end with its own status, leaves them to their default.
-    TerminalRun::Options tool = TerminalRun::tool("long").first(
-        "ulimit -c 0; export ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
-    if (c.insideAScript) tool.insideAScript();
-    TerminalRun run(*tmux_, dir, 80, 25, tool);
-    ASSERT_TRUE(run.waitFor("RECORD1")) << run.screenText();
-    pid_t process = run.toolProcess();
-    ASSERT_GT(process, 0);
-    ::kill(process, c.signal);
-    ASSERT_EQ(run.awaitStatus(), 128 + c.signal);
-    expectTerminalGivenBack(run);
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+      TempDir dir;
+      fs::create_hard_link(dir_.file("LONG.DBF"), dir.file("LONG.DBF"));
+      // No core file; and a sanitizer build's runtime, which would report a fault
+      // signal itself and end with its own status, leaves them to their default.
+      TerminalRun::Options tool = TerminalRun::tool("long").first(
+          "ulimit -c 0; export ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0");
+      if (c.insideAScript) tool.insideAScript();
+      TerminalRun run(*tmux_, dir, 80, 25, tool);
+      ASSERT_TRUE(run.waitFor("RECORD")) << run.screenText();
+      pid_t process = run.toolProcess();
+      ASSERT_GT(process, 0);
+      ::kill(process, c.signal);
+      const std::optional<int> status = run.awaitStatus();
+      if (status == 0 && attempt < attempts) continue;
+      ASSERT_EQ(status, 128 + c.signal);
+      expectTerminalGivenBack(run);
+      break;
+    }
   }
 }
 
