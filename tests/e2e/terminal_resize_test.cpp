@@ -111,13 +111,15 @@ bool awaitStill(const TerminalRun& run) {
   });
 }
 
-// A long listing of 60-cell lines: 32767 records, the structure report's lines before them.
+// A long listing of 200-cell lines: 32767 records, the structure report's lines
+// before them. The terminal takes most of a second for it, so a test can pause it
+// however slowly a loaded machine lets the test see the first record.
 std::string writeLongTable(const TempDir& dir) {
   TableRecipe t;
-  t.field("NAME", 'C', 60);
+  t.field("NAME", 'C', 200);
   for (int i = 0; i < 32767; ++i) {
     std::string name = "RECORD" + std::to_string(i) + " ";
-    t.record({name + std::string(60 - name.size(), '-')});
+    t.record({name + std::string(200 - name.size(), '-')});
   }
   t.writeTo(dir.path(), "LONG");
   return Invocation::tool().arg("long").workingDirectory(dir.path()).run().out;
