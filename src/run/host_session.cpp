@@ -153,7 +153,8 @@ sigset_t endingSignals() {
   return set;
 }
 
-struct sigaction actionFor(Role role) {
+// The action of a role; `ending` is endingSignals(), worked out once by the caller.
+struct sigaction actionFor(Role role, const sigset_t& ending) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   switch (role) {
@@ -169,7 +170,7 @@ struct sigaction actionFor(Role role) {
     case Role::ending:
       action.sa_handler = onTermination;
       action.sa_flags = SA_RESETHAND | SA_NODEFER;
-      action.sa_mask = endingSignals();
+      action.sa_mask = ending;
       break;
     case Role::fatal:
       action.sa_sigaction = onFatal;
@@ -188,6 +189,24 @@ struct sigaction actionFor(Role role) {
   }
   return action;
 }
+
+// Every signal held back while it exists: while the watcher's actions change hands,
+// a signal that comes waits, so that one ignored at the start finds its SIG_IGN put
+// back (which discards it) and never the handler that was there for a moment.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &before_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // The new-handler while a StorageReserve exists.
 void onStorageExhausted() {
@@ -235,10 +254,15 @@ void endByTermination(int signal) {
 
 KeyboardWatcher::KeyboardWatcher() {
   actionsBefore.store(&previous_);
-  forEachRoleAtStart(
-      [this](int signal, Role role) { take(signal, actionFor(role), role == Role::ignored); });
+  const sigset_t ending = endingSignals();
+  SignalsHeld held;
+  forEachRoleAtStart([this, &ending](int signal, Role role) {
+    take(signal, actionFor(role, ending), role == Role::ignored);
+  });
 }
 
+// One request both sets the action and reports the one before; an action that was
+// ignored (and is to stay so) is put back at once, while the signals are held.
 void KeyboardWatcher::take(int signal, const struct sigaction& action, bool evenIfIgnored) {
   const auto at = static_cast<std::size_t>(signal);
   if (taken_.test(at)) {
@@ -246,16 +270,21 @@ void KeyboardWatcher::take(int signal, const struct sigaction& action, bool even
     return;
   }
   struct sigaction found {};
-  if (::sigaction(signal, nullptr, &found) != 0) return;  // no such signal here
+  if (::sigaction(signal, &action, &found) != 0) return;  // no such signal here
   const bool ignored = (found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN;
-  if (ignored && !evenIfIgnored) return;
+  if (ignored && !evenIfIgnored) {
+    ::sigaction(signal, &found, nullptr);
+    return;
+  }
   previous_[at] = found;
-  if (::sigaction(signal, &action, nullptr) == 0) taken_.set(at);
+  taken_.set(at);
 }
 
 void KeyboardWatcher::watchPauseAndEchoKeys() {
-  take(SIGQUIT, actionFor(Role::pauseKey));
-  take(SIGTSTP, actionFor(Role::printerEchoKey));
+  const sigset_t ending = endingSignals();
+  SignalsHeld held;
+  take(SIGQUIT, actionFor(Role::pauseKey, ending));
+  take(SIGTSTP, actionFor(Role::printerEchoKey, ending));
 }
 
 KeyboardWatcher::~KeyboardWatcher() {

@@ -110,10 +110,13 @@ class KeyboardWatcher {
  private:
   // Makes `action` the signal's, unless the signal was ignored at the start and
   // `evenIfIgnored` is not set; the action before the first take is kept.
+  // REQUIRES: every signal is held (blocked) meanwhile.
   void take(int signal, const struct sigaction& action, bool evenIfIgnored = false);
 
-  std::array<struct sigaction, NSIG> previous_{};  // by signal number
-  std::bitset<NSIG> taken_;                        // the signals whose action is the watcher's
+  // By signal number. Only the entries of the signals taken are ever set or read,
+  // so the start leaves the others unset rather than clear the whole table.
+  std::array<struct sigaction, NSIG> previous_;
+  std::bitset<NSIG> taken_;  // the signals whose action is the watcher's
 };
 
 // Ends the run by the signal that asked for it while the run was writing its
