@@ -83,15 +83,7 @@ std::string onTheWire(const std::string& bytes) {
   return wire;
 }
 
-class NoCursorControlTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tmux_ = findTmux();
-    if (!tmux_) GTEST_SKIP() << "tmux is not installed: the terminal tests need it";
-  }
-  std::optional<fs::path> tmux_;
-  TempDir dir_;
-};
+class NoCursorControlTest : public AtATerminal {};
 
 // The listing reaches the terminal as the stream's bytes, each shown as its glyph:
 // the terminal gets no escape sequence, a table's own ESC included.

@@ -40,8 +40,8 @@ TEST(LostOutput, AFailedWriteIsReportedAndEndsWith74WhateverTheRunsOwnEnd) {
   const Case cases[] = {
       {"a normal end into a full disk", asItIs, 0, "exec \"$0\" cust >/dev/full",
        "No space left on device"},
-      {"a failure report into a full disk", [](TableRecipe& t) { t.header().recordCount = 40000; }, 1,
-       "exec \"$0\" cust >/dev/full", "No space left on device"},
+      {"a failure report into a full disk", [](TableRecipe& t) { t.header().recordCount = 40000; },
+       1, "exec \"$0\" cust >/dev/full", "No space left on device"},
       {"no dBASE III table into a full disk", [](TableRecipe& t) { t.header().version = 0x30; }, 65,
        "exec \"$0\" cust >/dev/full", "No space left on device"},
       {"a table shorter than its header into a full disk",

@@ -300,20 +300,13 @@ TEST(Fifos, AFifoTableWithoutAWriterIsAnEmptyFileAndTheRunDoesNotWait) {
 // Standard output appended to the table or memo file while the run waits at the
 // terminal before that file is open: at the typed name's key waits, at a pause.
 // Skipped, saying so, only where tmux is not installed.
-class NeverWritesAtATerminal : public ::testing::Test {
+class NeverWritesAtATerminal : public AtATerminal {
  protected:
-  void SetUp() override {
-    tmux_ = findTmux();
-    if (!tmux_) GTEST_SKIP() << "tmux is not installed: the terminal tests need it";
-  }
   // The end of a run whose standard output named the file: it lost the listing.
   static void expectOutputLost(const TerminalRun& run) {
     ASSERT_EQ(run.awaitStatus(), 74) << run.screenText();
     EXPECT_EQ(run.file("ERR.TXT"), "kalmirox: standard output: is the table or memo file\n");
   }
-
-  std::optional<std::filesystem::path> tmux_;
-  TempDir dir_;
 };
 
 TEST_F(NeverWritesAtATerminal, ThePromptTheTypedLineAndItsBeepsStayOutOfTheTable) {

@@ -144,15 +144,7 @@ std::vector<std::string> lastRows(const std::string& listing, int width, int win
   return rows;
 }
 
-class TerminalResizeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tmux_ = findTmux();
-    if (!tmux_) GTEST_SKIP() << "tmux is not installed: the terminal tests need it";
-  }
-  std::optional<fs::path> tmux_;
-  TempDir dir_;
-};
+class TerminalResizeTest : public AtATerminal {};
 
 // A resize during the pause is shown at once; the listing then goes on at the new
 // size, wrapping at the new W above a last row that stays free.

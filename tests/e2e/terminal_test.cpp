@@ -128,15 +128,7 @@ std::vector<std::string> wrappedText(const std::string& text, std::size_t width)
   return rows;
 }
 
-class TerminalTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    tmux_ = findTmux();
-    if (!tmux_) GTEST_SKIP() << "tmux is not installed: the terminal tests need it";
-  }
-  std::optional<fs::path> tmux_;
-  TempDir dir_;
-};
+class TerminalTest : public AtATerminal {};
 
 TEST_F(TerminalTest, SampleTableShowsItsListingOnTheScreen) {
   fs::copy_file(sourceDir / "examples/CUST.DBF", dir_.file("CUST.DBF"));

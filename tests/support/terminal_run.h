@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -31,6 +32,18 @@ namespace kalmirox::support {
 // The tmux program, from PATH or the usual directories; nothing when it is not
 // installed.
 std::optional<std::filesystem::path> findTmux();
+
+// The fixture of the tests that run the tool at a terminal: tmux found, and a
+// directory of the test's own. Skipped, saying so, only where tmux is not installed.
+class AtATerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmux_ = findTmux();
+    if (!tmux_) GTEST_SKIP() << "tmux is not installed: the terminal tests need it";
+  }
+  std::optional<std::filesystem::path> tmux_;
+  TempDir dir_;
+};
 
 // Asks `done` every 20 ms until it holds or `limit` has passed; true when it held.
 bool waitUntil(const std::function<bool()>& done,
