@@ -104,14 +104,8 @@ void runCases(const std::vector<Case>& cases) {
     } else {
       EXPECT_EQ(r.out, c.out);
     }
-    std::string notes;
-    std::vector<std::string> expected;
-    for (const std::string& file : c.created) {
-      notes += "kalmirox: created empty file " + canonicalTree(dir) + "/" + file + "\n";
-      expected.push_back(file + ": created");
-    }
-    EXPECT_EQ(r.err, notes);
-    EXPECT_EQ(before.changesSince(), expected);
+    EXPECT_EQ(r.err, createdFileNotes(dir.path(), c.created));
+    EXPECT_EQ(before.changesSince(), creations(c.created));
   }
 }
 

@@ -74,4 +74,19 @@ std::vector<std::string> DirectorySnapshot::changesSince() const {
   return changes;
 }
 
+std::string createdFileNotes(const std::filesystem::path& directory,
+                             const std::vector<std::string>& created) {
+  const std::string host = std::filesystem::canonical(directory).string();
+  std::string notes;
+  for (const std::string& file : created)
+    notes += "kalmirox: created empty file " + host + "/" + file + "\n";
+  return notes;
+}
+
+std::vector<std::string> creations(const std::vector<std::string>& created) {
+  std::vector<std::string> changes;
+  for (const std::string& file : created) changes.push_back(file + ": created");
+  return changes;
+}
+
 }  // namespace kalmirox::support

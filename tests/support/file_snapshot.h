@@ -46,4 +46,13 @@ class DirectorySnapshot {
   std::map<std::string, std::string> files_;
 };
 
+// What a run says on standard error when it created `created` (paths relative to
+// `directory`, in the order it created them): one "created empty file" note each,
+// with the file's host path.
+std::string createdFileNotes(const std::filesystem::path& directory,
+                             const std::vector<std::string>& created);
+// The changes a DirectorySnapshot sees in a tree where only `created` (in path
+// order) was made: "<path>: created" each.
+std::vector<std::string> creations(const std::vector<std::string>& created);
+
 }  // namespace kalmirox::support
