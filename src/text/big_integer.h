@@ -13,6 +13,17 @@
 
 namespace kalmirox::text::detail {
 
+// Hands `step` the factors whose product is 5^exponent: 5^13 (below 2^32) as often as
+// it goes, then the rest.
+template <class Step>
+constexpr void forFactorsOfFive(int exponent, Step step) {
+  constexpr std::uint32_t fiveToThirteen = 1'220'703'125;
+  for (; exponent >= 13; exponent -= 13) step(fiveToThirteen);
+  std::uint32_t rest = 1;
+  while (exponent-- > 0) rest *= 5;
+  step(rest);
+}
+
 // INVARIANT: limbs_[i] is the digit of 2^(32 i); the digits from size_ on are 0, and
 // limbs_[size_ - 1] is not (size_ is 0 for the value 0). No operation may carry a
 // value past the last limb: every caller stays below 2^1280 (the largest, the
@@ -38,13 +49,9 @@ class BigInteger {
     if (factor == 0) size_ = 0;
   }
 
-  // Times 5^exponent, 13 factors of five at a time (5^13 < 2^32).
+  // Times 5^exponent.
   constexpr void multiplyByPowerOfFive(int exponent) {
-    constexpr std::uint32_t fiveToThirteen = 1'220'703'125;
-    for (; exponent >= 13; exponent -= 13) multiply(fiveToThirteen);
-    std::uint32_t rest = 1;
-    while (exponent-- > 0) rest *= 5;
-    multiply(rest);
+    forFactorsOfFive(exponent, [this](std::uint32_t factor) { multiply(factor); });
   }
 
   constexpr void shiftLeft(int bits) {
@@ -81,11 +88,7 @@ class BigInteger {
   // Divided by 5^exponent, rounded down: each division drops only what the next
   // would drop too, so the quotients of the steps make the quotient of the whole.
   constexpr void divideByPowerOfFive(int exponent) {
-    constexpr std::uint32_t fiveToThirteen = 1'220'703'125;
-    for (; exponent >= 13; exponent -= 13) divide(fiveToThirteen);
-    std::uint32_t rest = 1;
-    while (exponent-- > 0) rest *= 5;
-    divide(rest);
+    forFactorsOfFive(exponent, [this](std::uint32_t factor) { divide(factor); });
   }
 
   // The count of bits up to the highest one set; 0 for the value 0.

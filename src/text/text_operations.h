@@ -15,10 +15,6 @@ namespace kalmirox::text {
 constexpr char upperCased(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
-// The lower-case form of a byte: only the 26 letters A to Z change.
-constexpr char lowerCased(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
 
 // The variable gets a copy of `value` (an intermediate is taken over instead);
 // its old value is released only after the new one exists.
