@@ -246,11 +246,16 @@ class SilentTerminal {
 
 constexpr std::string_view cursorQuery = "\x1b[6n";
 
-TEST(SilentTerminalTest, ARunAtATerminalThatNeverAnswersStillLists) {
-  TempDir dir;
+// CUST.DBF: one record, ALPHA.
+void writeOneRecordTable(const TempDir& dir) {
   TableRecipe t;
   t.field("NAME", 'C', 8).record({"ALPHA"});
   t.writeTo(dir.path(), "CUST");
+}
+
+TEST(SilentTerminalTest, ARunAtATerminalThatNeverAnswersStillLists) {
+  TempDir dir;
+  writeOneRecordTable(dir);
   SilentTerminal terminal(dir.path(), "cust");
   ASSERT_TRUE(terminal.readUntil(std::string(cursorQuery))) << terminal.output();
   ASSERT_TRUE(terminal.readUntil("ALPHA")) << terminal.output();
@@ -263,9 +268,7 @@ TEST(SilentTerminalTest, ARunAtATerminalThatNeverAnswersStillLists) {
 // terminal sends a line end out), not on the row answered.
 TEST(SilentTerminalTest, AnAnswerLongAfterTheQueryDoesNotPlaceTheCursor) {
   TempDir dir;
-  TableRecipe t;
-  t.field("NAME", 'C', 8).record({"ALPHA"});
-  t.writeTo(dir.path(), "CUST");
+  writeOneRecordTable(dir);
   SilentTerminal terminal(dir.path(), "cust");
   ASSERT_TRUE(terminal.readUntil(std::string(cursorQuery))) << terminal.output();
   std::this_thread::sleep_for(500ms);
